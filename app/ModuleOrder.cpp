@@ -1,0 +1,10 @@
+#include "app/ModuleOrder.h"
+
+namespace orma {
+
+std::vector<TModuleStep> ProgramModules() {
+    return {
+    };
+}
+
+} // namespace orma

@@ -1,0 +1,40 @@
+#pragma once
+// Process start-up and shutdown in one fixed order: the application object first (the modules'
+// start-up needs its palette, fonts and event loop), then each module's start-up, and at the end
+// the modules' end blocks in reverse, then the application object.
+#include "platform/Application.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace orma {
+
+struct TModuleStep {
+    QString name;
+    std::function<void()> initialize; // may be empty
+    std::function<void()> finalize;   // may be empty
+};
+
+// Runs the start-up steps in order. When one throws, the steps already run are ended in reverse
+// and the exception goes on to the caller.
+void InitializeModules(const std::vector<TModuleStep>& steps);
+// Runs the end steps in reverse order; an end step that throws does not stop the others.
+void FinalizeModules(const std::vector<TModuleStep>& steps);
+
+class TStartupSequence {
+public:
+    TStartupSequence(int& argc, char** argv, std::vector<TModuleStep> steps);
+    ~TStartupSequence();
+    TStartupSequence(const TStartupSequence&) = delete;
+    TStartupSequence& operator=(const TStartupSequence&) = delete;
+
+    [[nodiscard]] TApplication& Application() { return *app_; }
+
+private:
+    std::unique_ptr<TApplication> app_;
+    std::vector<TModuleStep> steps_;
+};
+
+} // namespace orma
