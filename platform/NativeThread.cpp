@@ -1,0 +1,93 @@
+#include "platform/NativeThread.h"
+
+#if defined(Q_OS_WIN)
+#include <windows.h>
+#elif defined(Q_OS_LINUX)
+#include <pthread.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#elif defined(Q_OS_DARWIN)
+#include <pthread.h>
+#endif
+
+namespace orma {
+
+#if defined(Q_OS_WIN)
+
+TNativeThreadId CurrentNativeThreadId() {
+    return static_cast<TNativeThreadId>(GetCurrentThreadId());
+}
+
+void SetCurrentThreadName(const QString& name) {
+    SetThreadDescription(GetCurrentThread(), reinterpret_cast<const wchar_t*>(name.utf16()));
+}
+
+bool SetNativeThreadPriority(TNativeThreadId thread, TThreadPriority priority) {
+    static constexpr int kLevels[] = {THREAD_PRIORITY_IDLE,         THREAD_PRIORITY_LOWEST,
+                                      THREAD_PRIORITY_BELOW_NORMAL, THREAD_PRIORITY_NORMAL,
+                                      THREAD_PRIORITY_ABOVE_NORMAL, THREAD_PRIORITY_HIGHEST,
+                                      THREAD_PRIORITY_TIME_CRITICAL};
+    HANDLE handle = OpenThread(THREAD_SET_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(thread));
+    if (!handle)
+        return false;
+    const bool done = SetThreadPriority(handle, kLevels[static_cast<int>(priority)]) != 0;
+    CloseHandle(handle);
+    return done;
+}
+
+#else
+
+namespace {
+
+// Linux names hold 15 bytes; cut at a character boundary so the name stays valid UTF-8.
+QByteArray ShortName(const QString& name) {
+    QString part = name;
+    QByteArray bytes = part.toUtf8();
+    while (bytes.size() > 15) {
+        part.chop(1);
+        bytes = part.toUtf8();
+    }
+    return bytes;
+}
+
+} // namespace
+
+#if defined(Q_OS_LINUX)
+
+TNativeThreadId CurrentNativeThreadId() {
+    return static_cast<TNativeThreadId>(syscall(SYS_gettid));
+}
+
+void SetCurrentThreadName(const QString& name) {
+    pthread_setname_np(pthread_self(), ShortName(name).constData());
+}
+
+bool SetNativeThreadPriority(TNativeThreadId thread, TThreadPriority priority) {
+    // Linux keeps a nice value per thread; the levels spread over it as the Windows levels do.
+    static constexpr int kNice[] = {19, 10, 5, 0, -5, -10, -20};
+    return setpriority(PRIO_PROCESS, static_cast<id_t>(thread), kNice[static_cast<int>(priority)]) == 0;
+}
+
+#else
+
+TNativeThreadId CurrentNativeThreadId() {
+    return 0;
+}
+
+void SetCurrentThreadName(const QString& name) {
+#if defined(Q_OS_DARWIN)
+    pthread_setname_np(ShortName(name).constData());
+#else
+    Q_UNUSED(name);
+#endif
+}
+
+bool SetNativeThreadPriority(TNativeThreadId, TThreadPriority) {
+    return false;
+}
+
+#endif
+#endif
+
+} // namespace orma
