@@ -1,0 +1,311 @@
+#include "crypto/ov_Password_Tools.h"
+
+#include "platform/Guid.h"
+#include "platform/Win1252.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <array>
+#include <stdexcept>
+
+namespace orma {
+namespace {
+
+// Streams go through the cipher in chunks of this size, so memory use does not grow with their size.
+constexpr qint64 kChunkSize = 8192;
+
+[[noreturn]] void Fail(const QString& message) {
+    throw std::runtime_error(message.toStdString());
+}
+
+qint64 ReadFully(QIODevice& in, char* data, qint64 length) {
+    qint64 done = 0;
+    while (done < length) {
+        const qint64 got = in.read(data + done, length - done);
+        if (got < 0)
+            Fail(QStringLiteral("Cannot read the input: %1").arg(in.errorString()));
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
+void WriteAll(QIODevice& out, const char* data, qint64 length) {
+    for (qint64 done = 0; done < length;) {
+        const qint64 put = out.write(data + done, length - done);
+        if (put <= 0)
+            Fail(QStringLiteral("Cannot write the output: %1").arg(out.errorString()));
+        done += put;
+    }
+}
+
+// The file's name with its extension replaced by "." and a new GUID's text.
+QString TemporaryName(const QString& fileName) {
+    const QFileInfo info(fileName);
+    return info.path() + u'/' + info.completeBaseName() + u'.' + NewGuidText();
+}
+
+void CloseOutput(QFile& out) {
+    if (!out.flush())
+        Fail(QStringLiteral("Cannot write \"%1\": %2").arg(out.fileName(), out.errorString()));
+    out.close();
+    if (out.error() != QFileDevice::NoError)
+        Fail(QStringLiteral("Cannot write \"%1\": %2").arg(out.fileName(), out.errorString()));
+}
+
+// Puts the former content back under the file's name after a failure; the error that caused it
+// goes on, naming the temporary file when even that fails.
+[[noreturn]] void RestoreAndRethrow(const QString& tempName, const QString& fileName) {
+    if (QFile::rename(tempName, fileName))
+        throw;
+    const QString kept =
+        QStringLiteral("; the former content of \"%1\" is kept in \"%2\"").arg(fileName, tempName);
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        Fail(QString::fromUtf8(e.what()) + kept);
+    } catch (...) {
+        Fail(QStringLiteral("Cannot rewrite \"%1\"").arg(fileName) + kept);
+    }
+}
+
+QString VariantText(const QVariant& value) {
+    if (value.isNull())
+        return {};
+    if (!value.canConvert<QString>())
+        throw std::invalid_argument(std::string("Cannot convert a value of type ") + value.typeName() +
+                                    " to text");
+    return value.toString();
+}
+
+std::shared_ptr<TPasswordTools::TPasswordFieldHandler>& SharedFieldHandler() {
+    static std::shared_ptr<TPasswordTools::TPasswordFieldHandler> handler;
+    return handler;
+}
+
+QString& FieldKeyText() {
+    static QString keyText;
+    return keyText;
+}
+
+std::shared_ptr<TRijndaelEncoder> NewFieldEncoder() {
+    return std::make_shared<TRijndaelEncoder>(FieldKeyText());
+}
+
+// The field's events reach the handler only while it lives; a field used after the module's end
+// gets an error instead of a dangling handler.
+std::shared_ptr<TPasswordTools::TPasswordFieldHandler>
+LiveHandler(const std::weak_ptr<TPasswordTools::TPasswordFieldHandler>& handler) {
+    auto live = handler.lock();
+    if (!live)
+        throw std::logic_error("Password field used after the password tools ended");
+    return live;
+}
+
+} // namespace
+
+THashClass TSHA1HashClassProducer::GetHashClass() const {
+    return {"SHA1"};
+}
+
+TCustomCipherEncoder_ProgressLink::TCustomCipherEncoder_ProgressLink(TStreamEncoderProgressProc aCallbackProc)
+    : FProc(std::move(aCallbackProc)) {}
+
+void TCustomCipherEncoder_ProgressLink::ReceiveProgress(qint64 aMax, qint64 aPosition) {
+    if (FProc)
+        FProc(aMax, aPosition);
+}
+
+TCustomCipherEncoder::TCustomCipherEncoder(QString AKey,
+                                           std::shared_ptr<IHashClassProducer> AHashClassProducer)
+    : fKey(std::move(AKey)),
+      fHashClassProducer(AHashClassProducer ? std::move(AHashClassProducer)
+                                            : std::make_shared<TSHA1HashClassProducer>()) {}
+
+QString TCustomCipherEncoder::Encode(const QString& ASource) const {
+    return CipherText(ASource, TCipherDirection::Encipher);
+}
+
+QString TCustomCipherEncoder::Decode(const QString& ASource) const {
+    return CipherText(ASource, TCipherDirection::Decipher);
+}
+
+qint64 TCustomCipherEncoder::EncodeStream(QIODevice& AStreamIn, QIODevice& AStreamOut, qint64 aSize,
+                                          const TStreamEncoderProgressProc& aProgressCallback) const {
+    return CipherStream(AStreamIn, AStreamOut, aSize, TCipherDirection::Encipher, aProgressCallback);
+}
+
+qint64 TCustomCipherEncoder::DecodeStream(QIODevice& AStreamIn, QIODevice& AStreamOut, qint64 aSize,
+                                          const TStreamEncoderProgressProc& aProgressCallback) const {
+    return CipherStream(AStreamIn, AStreamOut, aSize, TCipherDirection::Decipher, aProgressCallback);
+}
+
+void TCustomCipherEncoder::EncodeFile(const QString& aFileName,
+                                      const TStreamEncoderProgressProc& aProgressCallback) const {
+    CipherFile(aFileName, TCipherDirection::Encipher, aProgressCallback);
+}
+
+void TCustomCipherEncoder::DecodeFile(const QString& aFileName,
+                                      const TStreamEncoderProgressProc& aProgressCallback) const {
+    CipherFile(aFileName, TCipherDirection::Decipher, aProgressCallback);
+}
+
+TCipherKey TCustomCipherEncoder::NewCipherKey() const {
+    return TCipherKey::FromKeyText(fKey, GetCipherClass(), fHashClassProducer->GetHashClass());
+}
+
+QString TCustomCipherEncoder::CipherText(const QString& ASource, TCipherDirection direction) const {
+    const bool encipher = direction == TCipherDirection::Encipher;
+    QByteArray bytes = encipher ? ToWin1252(ASource) : ReadBase64Groups(ToWin1252(ASource));
+    const TCipherKey key = NewCipherKey();
+    TCfb8Cipher cipher(GetCipherClass(), key, direction);
+    cipher.Process(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size());
+    return encipher ? QString::fromLatin1(bytes.toBase64()) : FromWin1252(bytes);
+}
+
+qint64 TCustomCipherEncoder::CipherStream(QIODevice& in, QIODevice& out, qint64 aSize,
+                                          TCipherDirection direction,
+                                          const TStreamEncoderProgressProc& aProgressCallback) const {
+    const auto link = std::make_shared<TCustomCipherEncoder_ProgressLink>(aProgressCallback);
+    const TCipherKey key = NewCipherKey();
+    TCbcTailCipher cipher(GetCipherClass(), key, direction);
+    // Reports name the input's whole size as the total, also when only a part is processed.
+    const qint64 total = in.size();
+    const qint64 size = aSize > 0 ? aSize : total;
+    std::array<char, kChunkSize> buffer;
+    qint64 done = 0;
+    // False when the input ended before the piece was full; the piece was the stream's last.
+    const auto piece = [&](qint64 length) {
+        const qint64 got = ReadFully(in, buffer.data(), length);
+        cipher.Process(reinterpret_cast<unsigned char*>(buffer.data()), got);
+        WriteAll(out, buffer.data(), got);
+        done += got;
+        return got == length;
+    };
+    for (qint64 chunk = 1; chunk <= size / kChunkSize; ++chunk) {
+        if (!piece(kChunkSize)) {
+            link->ReceiveProgress(total, total);
+            return done;
+        }
+        link->ReceiveProgress(total, chunk * kChunkSize);
+    }
+    if (size % kChunkSize != 0) {
+        piece(size % kChunkSize);
+        link->ReceiveProgress(total, total);
+    }
+    return done;
+}
+
+void TCustomCipherEncoder::CipherFile(const QString& aFileName, TCipherDirection direction,
+                                      const TStreamEncoderProgressProc& aProgressCallback) const {
+    const QString tempName = TemporaryName(aFileName);
+    QFile original(aFileName);
+    if (!original.rename(tempName))
+        Fail(QStringLiteral("Cannot move \"%1\" to a temporary name: %2")
+                 .arg(aFileName, original.errorString()));
+    try {
+        QFile in(tempName);
+        if (!in.open(QIODevice::ReadOnly))
+            Fail(QStringLiteral("Cannot open \"%1\": %2").arg(tempName, in.errorString()));
+        // NewOnly: a file that appeared under the name meanwhile is not overwritten.
+        QFile out(aFileName);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            Fail(QStringLiteral("Cannot create \"%1\": %2").arg(aFileName, out.errorString()));
+        try {
+            CipherStream(in, out, 0, direction, aProgressCallback);
+            CloseOutput(out);
+        } catch (...) {
+            out.remove();
+            throw;
+        }
+    } catch (...) {
+        RestoreAndRethrow(tempName, aFileName);
+    }
+    if (!QFile::remove(tempName))
+        Fail(QStringLiteral("\"%1\" was rewritten, but its former content is still in \"%2\"")
+                 .arg(aFileName, tempName));
+}
+
+TCipherClass TRijndaelEncoder::GetCipherClass() const {
+    return {"AES", {16, 24, 32}};
+}
+
+QString TPasswordTools::EncodeString(const QString& AString, std::shared_ptr<IPasswordEncoder> AEncoder) {
+    return AEncoder ? AEncoder->Encode(AString) : AString;
+}
+
+QString TPasswordTools::EncodeString(const QVariant& AString, std::shared_ptr<IPasswordEncoder> AEncoder) {
+    return EncodeString(VariantText(AString), std::move(AEncoder));
+}
+
+QString TPasswordTools::DecodeString(const QString& AString, std::shared_ptr<IPasswordEncoder> AEncoder) {
+    return AEncoder ? AEncoder->Decode(AString) : AString;
+}
+
+QString TPasswordTools::DecodeString(const QVariant& AString, std::shared_ptr<IPasswordEncoder> AEncoder) {
+    return DecodeString(VariantText(AString), std::move(AEncoder));
+}
+
+QString TPasswordTools::EncodePassword(const QString& APassword, std::shared_ptr<IPasswordEncoder> AEncoder) {
+    return EncodeString(APassword, std::move(AEncoder));
+}
+
+QString TPasswordTools::EncodePassword(const QVariant& APassword,
+                                       std::shared_ptr<IPasswordEncoder> AEncoder) {
+    return EncodeString(APassword, std::move(AEncoder));
+}
+
+QString TPasswordTools::DecodePassword(const QString& APassword, std::shared_ptr<IPasswordEncoder> AEncoder) {
+    return DecodeString(APassword, std::move(AEncoder));
+}
+
+QString TPasswordTools::DecodePassword(const QVariant& APassword,
+                                       std::shared_ptr<IPasswordEncoder> AEncoder) {
+    return DecodeString(APassword, std::move(AEncoder));
+}
+
+void TPasswordTools::TPasswordFieldHandler::PasswordFieldGetText(TField& Sender, QString& Text, bool) {
+    Text = DecodeString(Sender.Value(), NewFieldEncoder());
+}
+
+void TPasswordTools::TPasswordFieldHandler::PasswordFieldSetText(TField& Sender, const QString& Text) {
+    Sender.SetValue(EncodeString(Text, NewFieldEncoder()));
+}
+
+void TPasswordTools::SetEncoderKeyText(const QString& AKeyText) {
+    FieldKeyText() = AKeyText;
+}
+
+void TPasswordTools::RegisterPasswordField(TField* AField) {
+    if (!AField)
+        return;
+    if (FieldKeyText().isEmpty())
+        throw std::logic_error("No encoder key text set for password fields");
+    auto& handler = SharedFieldHandler();
+    if (!handler)
+        handler = std::make_shared<TPasswordFieldHandler>();
+    const std::weak_ptr<TPasswordFieldHandler> weak = handler;
+    AField->OnGetText = [weak](TField& Sender, QString& Text, bool DisplayText) {
+        LiveHandler(weak)->PasswordFieldGetText(Sender, Text, DisplayText);
+    };
+    AField->OnSetText = [weak](TField& Sender, const QString& Text) {
+        LiveHandler(weak)->PasswordFieldSetText(Sender, Text);
+    };
+}
+
+TPasswordTools::TPasswordFieldHandler* TPasswordTools::PasswordFieldHandler() {
+    return SharedFieldHandler().get();
+}
+
+void InitializePasswordTools() {
+    SharedFieldHandler().reset();
+}
+
+void FinalizePasswordTools() {
+    // Emptied before the handler goes, so that a late user finds no handler.
+    std::shared_ptr<TPasswordTools::TPasswordFieldHandler> handler;
+    handler.swap(SharedFieldHandler());
+}
+
+} // namespace orma
