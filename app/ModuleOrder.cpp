@@ -1,12 +1,16 @@
 #include "app/ModuleOrder.h"
 
-#include "crypto/ov_Password_Tools.h"
+#include "env/ov_Scale.h"
+#include "env/ov_Thread.h"
+#include "env/xProcs.h"
 
 namespace orma {
 
 std::vector<TModuleStep> ProgramModules() {
     return {
-        {QStringLiteral("ov_Password_Tools"), InitializePasswordTools, FinalizePasswordTools},
+        {QStringLiteral("xProcs"), InitializeXProcs, {}},
+        {QStringLiteral("ov_Thread"), InitializeThreadRegistry, FinalizeThreadRegistry},
+        {QStringLiteral("ov_Scale"), InitializeScale, FinalizeScale},
     };
 }
 
