@@ -1,5 +1,6 @@
 #include "app/ModuleOrder.h"
 
+#include "crypto/ov_Password_Tools.h"
 #include "env/ov_Scale.h"
 #include "env/ov_Thread.h"
 #include "env/xProcs.h"
@@ -11,6 +12,7 @@ std::vector<TModuleStep> ProgramModules() {
         {QStringLiteral("xProcs"), InitializeXProcs, {}},
         {QStringLiteral("ov_Thread"), InitializeThreadRegistry, FinalizeThreadRegistry},
         {QStringLiteral("ov_Scale"), InitializeScale, FinalizeScale},
+        {QStringLiteral("ov_Password_Tools"), InitializePasswordTools, FinalizePasswordTools},
     };
 }
 
