@@ -4,11 +4,14 @@
 #include "env/ov_Scale.h"
 #include "env/ov_Thread.h"
 #include "env/xProcs.h"
+#include "graphics/XGraphic.h"
 
 namespace orma {
 
 std::vector<TModuleStep> ProgramModules() {
     return {
+        {QStringLiteral("GraphicCacheLock"), InitializeGraphicCacheLock, FinalizeGraphicCacheLock},
+        {QStringLiteral("GraphicCache"), InitializeGraphicCache, FinalizeGraphicCache},
         {QStringLiteral("xProcs"), InitializeXProcs, {}},
         {QStringLiteral("ov_Thread"), InitializeThreadRegistry, FinalizeThreadRegistry},
         {QStringLiteral("ov_Scale"), InitializeScale, FinalizeScale},

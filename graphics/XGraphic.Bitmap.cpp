@@ -1,0 +1,763 @@
+#include "graphics/XGraphic.Bitmap.h"
+
+#include "graphics/XGraphic.h"
+#include "platform/Rounding.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <numbers>
+#include <stdexcept>
+#include <vector>
+
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define ORMA_HAVE_AVX2_PATH 1
+#define ORMA_AVX2 __attribute__((target("avx2,fma")))
+#else
+#define ORMA_HAVE_AVX2_PATH 0
+#endif
+
+namespace orma {
+namespace {
+
+// ---- blur kernel -------------------------------------------------------------------------------
+
+constexpr int KernelSlots = 201;
+constexpr int KernelCentre = 100;
+constexpr float MaxBlurRadius = 99.0f;
+constexpr int BytesPerPixel = 3;
+
+struct TBlurKernel {
+    std::array<float, KernelSlots> weights{}; // slot KernelCentre + i holds tap i
+    uint8_t half = 0;                       // K: taps run from -K to K
+    [[nodiscard]] const float* Taps() const { return &weights[static_cast<size_t>(KernelCentre - half)]; }
+    [[nodiscard]] int TapCount() const { return 2 * half + 1; }
+};
+
+// A tent of weights r1 - |i|, all positive, normalised to sum 1; every step in single precision.
+TBlurKernel MakeBlurKernel(float radius) {
+    TBlurKernel kernel;
+    const float r1 = radius + 1.0f;
+    kernel.half = static_cast<uint8_t>(r1);
+    if (r1 == std::trunc(r1))
+        --kernel.half;
+    const int k = kernel.half;
+    float sum = 0;
+    for (int i = -k; i <= k; ++i) {
+        float& w = kernel.weights[static_cast<size_t>(KernelCentre + i)];
+        w = r1 - static_cast<float>(std::abs(i));
+        sum += w;
+    }
+    for (int i = -k; i <= k; ++i)
+        kernel.weights[static_cast<size_t>(KernelCentre + i)] /= sum;
+    return kernel;
+}
+
+// ---- blur and sharpen kernels, one plain and one vectorised set ----------------------------------
+//
+// Both passes of the blur work on rows of interleaved channel values (blue, green, red, blue, ...),
+// so a tap at column offset i is a float offset of 3 * i and the three channels need no separate
+// handling. The kernels vectorise across those values and keep the taps in their order, so every
+// value gets exactly the summation of the definition: per tap one fused multiply-add in single
+// precision. The partial sums of the horizontal pass only grow (bytes and weights are >= 0), so
+// limiting each step to 0 ... 255 gives the same as limiting the final sum to 255.
+
+constexpr int BlockFloats = 64; // values per kernel block; row buffers are padded to a multiple
+
+struct TFilterKernels {
+    // dst[j] := bytes as floats, j < count.
+    void (*toFloat)(const uint8_t* src, float* dst, int count);
+    // out[j] := min(255, taps applied to src[j + 3 t]), j < count (count a multiple of BlockFloats).
+    void (*horizontal)(const float* src, const float* taps, int tapCount, float* out, int count);
+    // out[j] := the rounded, limited sum of taps applied to rows[t][j], j < count.
+    void (*vertical)(const float* const* rows, const float* taps, int tapCount, uint8_t* out, int count);
+    // Sharpen of interior bytes j in [begin, end) of a row with rows above and below.
+    void (*sharpen)(const uint8_t* up, const uint8_t* mid, const uint8_t* down, uint8_t* out, int begin,
+                    int end, int amount);
+};
+
+uint8_t RoundToByte(float sum) {
+    return static_cast<uint8_t>(std::clamp<int64_t>(RoundHalfEven(sum), 0, 255));
+}
+
+// The sharpen's result byte: the kernel sum over 192, truncated toward zero, limited to 0 ... 255.
+uint8_t SharpenResult(int sum) {
+    return static_cast<uint8_t>(std::clamp(sum / 192, 0, 255));
+}
+
+int SharpenSum(int centre, int diagonals, int amount) {
+    return (4 * amount + 192) * centre - amount * diagonals;
+}
+
+void ToFloatPlain(const uint8_t* src, float* dst, int count) {
+    for (int j = 0; j < count; ++j)
+        dst[j] = src[j];
+}
+
+void HorizontalPlain(const float* src, const float* taps, int tapCount, float* out, int count) {
+    for (int j = 0; j < count; ++j) {
+        float sum = 0;
+        for (int t = 0; t < tapCount; ++t)
+            sum = std::fma(src[j + BytesPerPixel * t], taps[t], sum);
+        out[j] = std::min(sum, 255.0f);
+    }
+}
+
+void VerticalPlain(const float* const* rows, const float* taps, int tapCount, uint8_t* out, int count) {
+    for (int j = 0; j < count; ++j) {
+        float sum = 0;
+        for (int t = 0; t < tapCount; ++t)
+            sum = std::fma(rows[t][j], taps[t], sum);
+        out[j] = RoundToByte(sum);
+    }
+}
+
+void SharpenPlain(const uint8_t* up, const uint8_t* mid, const uint8_t* down, uint8_t* out, int begin,
+                  int end, int amount) {
+    for (int j = begin; j < end; ++j) {
+        const int diagonals = up[j - 3] + up[j + 3] + down[j - 3] + down[j + 3];
+        out[j] = SharpenResult(SharpenSum(mid[j], diagonals, amount));
+    }
+}
+
+#if ORMA_HAVE_AVX2_PATH
+
+// 32 int32 values (each 0 ... 255 after saturation) into 32 bytes in order.
+ORMA_AVX2 __m256i PackToBytes(__m256i a, __m256i b, __m256i c, __m256i d) {
+    const __m256i ab = _mm256_packus_epi32(a, b);
+    const __m256i cd = _mm256_packus_epi32(c, d);
+    const __m256i bytes = _mm256_packus_epi16(ab, cd);
+    return _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+}
+
+ORMA_AVX2 void ToFloatAvx2(const uint8_t* src, float* dst, int count) {
+    int j = 0;
+    for (; j + 8 <= count; j += 8) {
+        const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + j));
+        _mm256_storeu_ps(dst + j, _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(bytes)));
+    }
+    ToFloatPlain(src + j, dst + j, count - j);
+}
+
+ORMA_AVX2 void HorizontalAvx2(const float* src, const float* taps, int tapCount, float* out, int count) {
+    const __m256 limit = _mm256_set1_ps(255.0f);
+    for (int j = 0; j < count; j += BlockFloats) {
+        __m256 acc[8];
+        for (auto& a : acc)
+            a = _mm256_setzero_ps();
+        const float* s = src + j;
+        for (int t = 0; t < tapCount; ++t, s += BytesPerPixel) {
+            const __m256 w = _mm256_broadcast_ss(taps + t);
+            for (int v = 0; v < 8; ++v)
+                acc[v] = _mm256_fmadd_ps(_mm256_loadu_ps(s + 8 * v), w, acc[v]);
+        }
+        for (int v = 0; v < 8; ++v)
+            _mm256_storeu_ps(out + j + 8 * v, _mm256_min_ps(acc[v], limit));
+    }
+}
+
+ORMA_AVX2 void VerticalAvx2(const float* const* rows, const float* taps, int tapCount, uint8_t* out,
+                            int count) {
+    alignas(32) uint8_t tail[BlockFloats];
+    for (int j = 0; j < count; j += BlockFloats) {
+        __m256 acc[8];
+        for (auto& a : acc)
+            a = _mm256_setzero_ps();
+        for (int t = 0; t < tapCount; ++t) {
+            const float* r = rows[t] + j;
+            const __m256 w = _mm256_broadcast_ss(taps + t);
+            for (int v = 0; v < 8; ++v)
+                acc[v] = _mm256_fmadd_ps(_mm256_loadu_ps(r + 8 * v), w, acc[v]);
+        }
+        // cvtps rounds half to even (the default rounding mode); the packs limit to 0 ... 255.
+        __m256i n[8];
+        for (int v = 0; v < 8; ++v)
+            n[v] = _mm256_cvtps_epi32(acc[v]);
+        const __m256i lo = PackToBytes(n[0], n[1], n[2], n[3]);
+        const __m256i hi = PackToBytes(n[4], n[5], n[6], n[7]);
+        uint8_t* dst = j + BlockFloats <= count ? out + j : tail;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), lo);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 32), hi);
+        if (dst == tail)
+            std::memcpy(out + j, tail, static_cast<size_t>(count - j));
+    }
+}
+
+ORMA_AVX2 __m256i LoadBytes8(const uint8_t* p) {
+    return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+}
+
+// Eight sharpen results: the sum limited to 0 ... 255 * 192 + 191 first, which keeps every result
+// of the truncating division and its limits, then divided by 192 as (n / 64) / 3 exactly.
+ORMA_AVX2 __m256i SharpenEight(const uint8_t* up, const uint8_t* mid, const uint8_t* down,
+                               __m256i centreWeight, __m256i amount) {
+    const __m256i diagonals = _mm256_add_epi32(_mm256_add_epi32(LoadBytes8(up - 3), LoadBytes8(up + 3)),
+                                               _mm256_add_epi32(LoadBytes8(down - 3), LoadBytes8(down + 3)));
+    __m256i sum = _mm256_sub_epi32(_mm256_mullo_epi32(LoadBytes8(mid), centreWeight),
+                                   _mm256_mullo_epi32(diagonals, amount));
+    sum = _mm256_min_epi32(_mm256_max_epi32(sum, _mm256_setzero_si256()), _mm256_set1_epi32(255 * 192 + 191));
+    const __m256i q = _mm256_srli_epi32(sum, 6);
+    return _mm256_srli_epi32(_mm256_mullo_epi32(q, _mm256_set1_epi32(43691)), 17);
+}
+
+ORMA_AVX2 void SharpenAvx2(const uint8_t* up, const uint8_t* mid, const uint8_t* down, uint8_t* out,
+                           int begin, int end, int amount) {
+    const __m256i centreWeight = _mm256_set1_epi32(4 * amount + 192);
+    const __m256i weight = _mm256_set1_epi32(amount);
+    int j = begin;
+    // The loads reach 3 bytes beyond a block; interior bytes end 3 bytes before the row does.
+    for (; j + 32 <= end; j += 32) {
+        const __m256i a = SharpenEight(up + j, mid + j, down + j, centreWeight, weight);
+        const __m256i b = SharpenEight(up + j + 8, mid + j + 8, down + j + 8, centreWeight, weight);
+        const __m256i c = SharpenEight(up + j + 16, mid + j + 16, down + j + 16, centreWeight, weight);
+        const __m256i d = SharpenEight(up + j + 24, mid + j + 24, down + j + 24, centreWeight, weight);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), PackToBytes(a, b, c, d));
+    }
+    SharpenPlain(up, mid, down, out, j, end, amount);
+}
+
+#endif
+
+const TFilterKernels& Kernels() {
+    static const TFilterKernels kernels = [] {
+#if ORMA_HAVE_AVX2_PATH
+        if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+            return TFilterKernels{ToFloatAvx2, HorizontalAvx2, VerticalAvx2, SharpenAvx2};
+#endif
+        return TFilterKernels{ToFloatPlain, HorizontalPlain, VerticalPlain, SharpenPlain};
+    }();
+    return kernels;
+}
+
+// ---- blur driver -------------------------------------------------------------------------------
+//
+// The vertical pass needs 2K + 1 rows of horizontal sums. They live in a ring of rows, and for
+// large radii the image is cut into column strips so that the ring stays in the second-level cache.
+
+constexpr size_t RingBudgetBytes = 512 * 1024;
+
+int RoundUpToBlock(int floats) {
+    return (floats + BlockFloats - 1) / BlockFloats * BlockFloats;
+}
+
+int StripWidth(int tapCount, int width) {
+    const auto perPixel = static_cast<size_t>(tapCount) * BytesPerPixel * sizeof(float);
+    const int fits = static_cast<int>(RingBudgetBytes / perPixel);
+    return std::min(width, std::max(32, fits));
+}
+
+class TBlurStrip {
+public:
+    TBlurStrip(const TBlurKernel& kernel, int width, int height, int stripWidth)
+        : kernel_(kernel), width_(width), height_(height), ringRows_(std::min(kernel.TapCount(), height)),
+          rowFloats_(RoundUpToBlock(BytesPerPixel * stripWidth)),
+          source_(static_cast<size_t>(rowFloats_ + BytesPerPixel * (kernel.TapCount() - 1) + BlockFloats)),
+          ring_(static_cast<size_t>(ringRows_) * static_cast<size_t>(rowFloats_)),
+          rows_(static_cast<size_t>(kernel.TapCount())) {}
+
+    // Blurs columns x0 ... x0 + count - 1: reads source rows, writes target rows.
+    void Run(const QImage& source, QImage& target, int x0, int count) {
+        int next = 0;
+        const int k = kernel_.half;
+        for (int y = 0; y < height_; ++y) {
+            for (const int last = std::min(y + k, height_ - 1); next <= last; ++next)
+                Horizontal(source.constScanLine(next), next, x0, count);
+            for (int t = 0; t < kernel_.TapCount(); ++t)
+                rows_[static_cast<size_t>(t)] = RingRow(std::clamp(y + t - k, 0, height_ - 1));
+            Kernels().vertical(rows_.data(), kernel_.Taps(), kernel_.TapCount(),
+                               target.scanLine(y) + BytesPerPixel * x0, BytesPerPixel * count);
+        }
+    }
+
+private:
+    float* RingRow(int y) {
+        return ring_.data() + static_cast<size_t>(y % ringRows_) * static_cast<size_t>(rowFloats_);
+    }
+
+    // Source columns x0 - K ... x0 + count + K - 1 as floats, columns outside the image replicated.
+    void Horizontal(const uint8_t* row, int y, int x0, int count) {
+        const int k = kernel_.half;
+        const int first = x0 - k;
+        const int end = x0 + count + k;
+        const int inFirst = std::max(first, 0);
+        const int inEnd = std::min(end, width_);
+        float* dst = source_.data();
+        for (int x = first; x < inFirst; ++x, dst += BytesPerPixel)
+            ToFloatPlain(row, dst, BytesPerPixel);
+        Kernels().toFloat(row + BytesPerPixel * inFirst, dst, BytesPerPixel * (inEnd - inFirst));
+        dst += BytesPerPixel * (inEnd - inFirst);
+        for (int x = inEnd; x < end; ++x, dst += BytesPerPixel)
+            ToFloatPlain(row + BytesPerPixel * (width_ - 1), dst, BytesPerPixel);
+        Kernels().horizontal(source_.data(), kernel_.Taps(), kernel_.TapCount(), RingRow(y), rowFloats_);
+    }
+
+    const TBlurKernel& kernel_;
+    int width_;
+    int height_;
+    int ringRows_;
+    int rowFloats_;
+    std::vector<float> source_; // one padded source row; the padding stays 0
+    std::vector<float> ring_;
+    std::vector<const float*> rows_;
+};
+
+void BlurImage(QImage& image, const TBlurKernel& kernel) {
+    const int width = image.width();
+    const int height = image.height();
+    const int stripWidth = StripWidth(kernel.TapCount(), width);
+    // Each row's horizontal sums are taken before that row is written, so one strip can work in
+    // place; neighbouring strips read across their edges and need the unchanged source.
+    QImage copy;
+    if (stripWidth < width) {
+        copy = image.copy();
+        if (copy.isNull())
+            throw std::bad_alloc();
+    }
+    const QImage& source = copy.isNull() ? image : copy;
+    TBlurStrip strip(kernel, width, height, stripWidth);
+    for (int x0 = 0; x0 < width; x0 += stripWidth)
+        strip.Run(source, image, x0, std::min(stripWidth, width - x0));
+}
+
+// ---- sharpen driver ----------------------------------------------------------------------------
+
+// Above this amount every result is already 0, 255 or the centre, exactly as with this amount; the
+// limit keeps the sums in 32-bit range.
+constexpr int SaturatingAmount = 192 * 256;
+
+// A pixel by the definition: a neighbour outside the image is replaced by the centre pixel.
+void SharpenPixelAtBorder(const QImage& source, QImage& target, int x, int y, int amount) {
+    const uint8_t* centre = source.constScanLine(y) + BytesPerPixel * x;
+    uint8_t* out = target.scanLine(y) + BytesPerPixel * x;
+    for (int c = 0; c < BytesPerPixel; ++c) {
+        int diagonals = 0;
+        for (int dy : {-1, 1}) {
+            for (int dx : {-1, 1}) {
+                const int nx = x + dx;
+                const int ny = y + dy;
+                const bool inside = nx >= 0 && nx < source.width() && ny >= 0 && ny < source.height();
+                diagonals += inside ? source.constScanLine(ny)[BytesPerPixel * nx + c] : centre[c];
+            }
+        }
+        out[c] = SharpenResult(SharpenSum(centre[c], diagonals, amount));
+    }
+}
+
+void SharpenImage(const QImage& source, QImage& target, int amount) {
+    const int width = source.width();
+    const int height = source.height();
+    for (int y = 0; y < height; ++y) {
+        if (y == 0 || y == height - 1 || width < 3) {
+            for (int x = 0; x < width; ++x)
+                SharpenPixelAtBorder(source, target, x, y, amount);
+            continue;
+        }
+        SharpenPixelAtBorder(source, target, 0, y, amount);
+        Kernels().sharpen(source.constScanLine(y - 1), source.constScanLine(y), source.constScanLine(y + 1),
+                          target.scanLine(y), BytesPerPixel, BytesPerPixel * (width - 1), amount);
+        SharpenPixelAtBorder(source, target, width - 1, y, amount);
+    }
+}
+
+} // namespace
+
+void BlurBitmap(QImage& bitmap, float radius) {
+    if (!(radius > 0))
+        return;
+    if (bitmap.format() != QImage::Format_BGR888)
+        bitmap = bitmap.convertToFormat(QImage::Format_BGR888);
+    if (bitmap.isNull())
+        return;
+    BlurImage(bitmap, MakeBlurKernel(std::min(radius, MaxBlurRadius)));
+}
+
+void SharpenBitmap(QImage& bitmap, int amount) {
+    if (amount <= 0 || bitmap.isNull())
+        return;
+    if (bitmap.format() != QImage::Format_BGR888)
+        throw std::invalid_argument("SharpenBitmap needs a 24-bit bitmap");
+    QImage copy(bitmap.size(), QImage::Format_BGR888);
+    if (copy.isNull())
+        throw std::bad_alloc();
+    SharpenImage(bitmap, copy, std::min(amount, SaturatingAmount));
+    bitmap = copy;
+}
+
+// ---- PNG image operations ----------------------------------------------------------------------
+
+namespace {
+
+QImage NewBitmap24(int width, int height) {
+    QImage bitmap(width, height, QImage::Format_BGR888);
+    if (bitmap.isNull() && width > 0 && height > 0)
+        throw std::bad_alloc();
+    return bitmap;
+}
+
+// Opacity limited to 0 ... 1; a NaN opacity counts as 0.
+float LimitUnit(float value) {
+    return value >= 0 ? std::min(value, 1.0f) : 0.0f;
+}
+
+uint8_t MaskValue(uint8_t alpha, bool cosine, float threshold, float factor) {
+    int g = alpha;
+    if (!(255.0L * threshold <= alpha))
+        g = 0;
+    else if (threshold < 1)
+        g = 255 - ClampRound(static_cast<double>((1 - alpha / 255.0L) * 255 /
+                                                 (1 - static_cast<long double>(threshold))));
+    if (cosine) {
+        const double curve = (1 - std::cos(g / 255.0 * std::numbers::pi / 2)) * 255;
+        g = static_cast<int>(std::clamp<int64_t>(RoundHalfEven(curve), 0, 255));
+    }
+    if (factor != 1)
+        g = ClampRound(static_cast<double>(g) * factor);
+    return static_cast<uint8_t>(g);
+}
+
+// Area-weighted averaging: each target pixel is the mean of the source area it covers (the toolkit's
+// halftone stretch as a box filter).
+struct TBoxTaps {
+    std::vector<int> first; // first source index per target index
+    std::vector<std::vector<double>> weights;
+};
+
+TBoxTaps BoxTaps(int sourceSize, int targetSize) {
+    TBoxTaps taps;
+    const double scale = static_cast<double>(sourceSize) / targetSize;
+    for (int t = 0; t < targetSize; ++t) {
+        const double begin = t * scale;
+        const double end = (t + 1) * scale;
+        const int first = static_cast<int>(std::floor(begin));
+        const int last = std::min(sourceSize - 1, static_cast<int>(std::ceil(end)) - 1);
+        std::vector<double> weights;
+        for (int s = first; s <= last; ++s)
+            weights.push_back((std::min<double>(end, s + 1) - std::max<double>(begin, s)) / scale);
+        taps.first.push_back(first);
+        taps.weights.push_back(std::move(weights));
+    }
+    return taps;
+}
+
+QImage HalftoneStretch(const QImage& source, int width, int height) {
+    const TBoxTaps across = BoxTaps(source.width(), width);
+    const TBoxTaps down = BoxTaps(source.height(), height);
+    std::vector<double> rows(static_cast<size_t>(source.height()) * width * BytesPerPixel);
+    for (int y = 0; y < source.height(); ++y) {
+        const uint8_t* src = source.constScanLine(y);
+        double* dst = &rows[static_cast<size_t>(y) * width * BytesPerPixel];
+        for (int x = 0; x < width; ++x) {
+            const auto& weights = across.weights[static_cast<size_t>(x)];
+            for (size_t i = 0; i < weights.size(); ++i)
+                for (int c = 0; c < BytesPerPixel; ++c)
+                    dst[x * BytesPerPixel + c] +=
+                        weights[i] *
+                        src[(across.first[static_cast<size_t>(x)] + static_cast<int>(i)) * BytesPerPixel + c];
+        }
+    }
+    QImage target = NewBitmap24(width, height);
+    for (int y = 0; y < height; ++y) {
+        uint8_t* dst = target.scanLine(y);
+        const auto& weights = down.weights[static_cast<size_t>(y)];
+        for (int j = 0; j < width * BytesPerPixel; ++j) {
+            double sum = 0;
+            for (size_t i = 0; i < weights.size(); ++i)
+                sum += weights[i] *
+                       rows[static_cast<size_t>(down.first[static_cast<size_t>(y)] + static_cast<int>(i)) *
+                                width * BytesPerPixel +
+                            j];
+            dst[j] = ClampRound(sum);
+        }
+    }
+    return target;
+}
+
+QImage SmoothStretch(const QImage& source, int width, int height) {
+    return source.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .convertToFormat(QImage::Format_BGR888);
+}
+
+} // namespace
+
+void ScalePngOpacity(TPngImage& png, float opacity) {
+    if (!png.HasAlpha())
+        png.CreateAlpha();
+    opacity = LimitUnit(opacity);
+    if (opacity >= 1)
+        return;
+    for (int y = 0; y < png.Height(); ++y) {
+        uint8_t* alpha = png.AlphaScanline(y);
+        for (int x = 0; x < png.Width(); ++x)
+            alpha[x] = static_cast<uint8_t>(
+                std::clamp<int64_t>(RoundHalfEven(static_cast<double>(alpha[x]) * opacity), 0, 255));
+    }
+}
+
+QImage PngToBitmap(const TPngImage& png, TColor background) {
+    if (background == clNone || background == clDefault)
+        return png.ToBitmap();
+    QImage canvas(png.Width(), png.Height(), QImage::Format_RGB32);
+    if (canvas.isNull() && !png.Empty())
+        throw std::bad_alloc();
+    canvas.fill(ToQColor(background));
+    {
+        QPainter painter(&canvas);
+        png.Draw(painter, canvas.rect());
+    }
+    return canvas.convertToFormat(QImage::Format_BGR888);
+}
+
+QImage PngAlphaToMask(const TPngImage& png, bool cosine, float threshold, float factor) {
+    threshold = LimitUnit(threshold);
+    QImage mask = NewBitmap24(png.Width(), png.Height());
+    for (int y = 0; y < png.Height(); ++y) {
+        const uint8_t* alpha = png.AlphaScanline(y);
+        uint8_t* dst = mask.scanLine(y);
+        for (int x = 0; x < png.Width(); ++x) {
+            // An image without alpha plane is opaque.
+            const uint8_t g = MaskValue(alpha ? alpha[x] : 255, cosine, threshold, factor);
+            std::memset(dst + BytesPerPixel * x, g, BytesPerPixel);
+        }
+    }
+    return mask;
+}
+
+void MaskToPngAlpha(TPngImage& png, QImage& mask, int x, int y, bool useMax, TColor tint) {
+    if (png.Empty() || mask.isNull())
+        return;
+    if (mask.format() != QImage::Format_BGR888)
+        mask = mask.convertToFormat(QImage::Format_BGR888);
+    const TColor tintRGB = ColorToRGB(tint);
+    const int left = std::max(0, x);
+    const int right = std::min(png.Width(), x + mask.width());
+    const int top = std::max(0, y);
+    const int bottom = std::min(png.Height(), y + mask.height());
+    for (int py = top; py < bottom; ++py) {
+        uint8_t* alpha = png.AlphaScanline(py);
+        if (!alpha)
+            continue;
+        const uint8_t* maskRow = mask.constScanLine(py - y);
+        uint8_t* colour = png.Scanline(py);
+        for (int px = left; px < right; ++px) {
+            const uint8_t m = maskRow[BytesPerPixel * (px - x)]; // blue byte
+            const uint8_t v = useMax ? std::max(alpha[px], m) : m;
+            alpha[px] = v;
+            if (tintRGB == clNone)
+                continue;
+            uint8_t* pixel = colour + BytesPerPixel * px;
+            const TColor blended = BlendColors(RGBToColor(pixel[2], pixel[1], pixel[0]), tintRGB, v / 255.0);
+            pixel[0] = GetBValue(blended);
+            pixel[1] = GetGValue(blended);
+            pixel[2] = GetRValue(blended);
+        }
+    }
+}
+
+void SharpenPng(TPngImage& png, int amount) {
+    // Only the colours change: the alpha the mask would write back is the alpha it was taken from.
+    if (amount <= 0 || png.Empty())
+        return;
+    SharpenBitmap(png.ColorPlane(), amount);
+}
+
+void ResizePng(TPngImage& png, int newWidth, int newHeight, bool useGdiPlus) {
+    const int width = png.Width();
+    const int height = png.Height();
+    if ((newWidth < 1 && newHeight < 1) || width <= 0 || height <= 0)
+        return;
+    // The missing side follows the aspect ratio, but never collapses to nothing.
+    if (newHeight < 1)
+        newHeight = std::max(1, MulDiv(height, newWidth, width));
+    else if (newWidth < 1)
+        newWidth = std::max(1, MulDiv(width, newHeight, height));
+    QImage colour = PngToBitmap(png, clDefault);
+    QImage mask = PngAlphaToMask(png, false, 0, 1);
+    QImage target;
+    QImage alpha;
+    if (useGdiPlus) {
+        target = SmoothStretch(colour, newWidth, newHeight);
+        alpha = SmoothStretch(mask, newWidth, newHeight);
+    } else {
+        // Shrinking: blur first so the box average does not alias, sharpen afterwards. An
+        // enlargement would blur with a radius of 0, which changes nothing.
+        const bool shrink = width > newWidth;
+        if (shrink) {
+            BlurBitmap(colour, std::max(0.0f, static_cast<float>(width) / newWidth - 1));
+            BlurBitmap(mask, std::max(0.0f, static_cast<float>(width) / (2.0f * newWidth) - 1));
+        }
+        target = HalftoneStretch(colour, newWidth, newHeight);
+        if (shrink)
+            SharpenBitmap(target, static_cast<int>(std::min<int64_t>(
+                                      10, RoundHalfEven(static_cast<double>(width) / (2.0 * newWidth)))));
+        alpha = HalftoneStretch(mask, newWidth, newHeight);
+    }
+    TPngImage result(TPngImage::COLOR_RGBALPHA, 8, newWidth, newHeight);
+    result.ColorPlane() = target;
+    MaskToPngAlpha(result, alpha, 0, 0, true, clNone);
+    png = std::move(result);
+}
+
+// ---- conversions into PNG images ---------------------------------------------------------------
+
+namespace {
+
+// The colours of an image as a 24-bit bitmap (straight, not premultiplied).
+QImage Bitmap24Of(const QImage& image) {
+    const QImage straight = image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_ARGB32) : image;
+    return straight.convertToFormat(QImage::Format_BGR888);
+}
+
+} // namespace
+
+std::unique_ptr<TPngImage> GraphicToPng(const TPngImage& png) {
+    return std::make_unique<TPngImage>(png);
+}
+
+std::unique_ptr<TPngImage> GraphicToPng(const QImage& bitmap, TTransparentMode mode,
+                                        TColor transparentColor) {
+    auto result = std::make_unique<TPngImage>();
+    const QImage working = Bitmap24Of(bitmap);
+    result->Assign(working);
+    if (mode == TTransparentMode::None || working.isNull())
+        return result;
+    const uint8_t* corner = working.constScanLine(working.height() - 1);
+    const TColor key = mode == TTransparentMode::Fixed ? ColorToRGB(transparentColor)
+                                                       : RGBToColor(corner[2], corner[1], corner[0]);
+    std::vector<uint8_t> alpha(static_cast<size_t>(working.width()) * working.height(), 255);
+    bool hasAlpha = false;
+    for (int y = 0; y < working.height(); ++y) {
+        const uint8_t* row = working.constScanLine(y);
+        for (int x = 0; x < working.width(); ++x) {
+            const uint8_t* p = row + BytesPerPixel * x;
+            if (RGBToColor(p[2], p[1], p[0]) == key) {
+                alpha[static_cast<size_t>(y) * working.width() + x] = 0;
+                hasAlpha = true;
+            }
+        }
+    }
+    if (!hasAlpha)
+        return result;
+    result->CreateAlpha();
+    for (int y = 0; y < working.height(); ++y)
+        std::memcpy(result->AlphaScanline(y), &alpha[static_cast<size_t>(y) * working.width()],
+                    static_cast<size_t>(working.width()));
+    return result;
+}
+
+std::unique_ptr<TPngImage> IconToPng(const QImage& icon) {
+    // An icon always comes with its transparency: an image without alpha channel is opaque.
+    auto result = std::make_unique<TPngImage>();
+    result->Assign(icon);
+    result->CreateAlpha();
+    return result;
+}
+
+std::unique_ptr<TPngImage> IconToPng(const QIcon& icon, const QSize& size) {
+    return IconToPng(icon.pixmap(size).toImage());
+}
+
+std::unique_ptr<TPngImage> ImageListItemToPng(const TImageList& images, int index) {
+    const QImage icon = images.Icon(index);
+    if (icon.isNull())
+        return nullptr;
+    return IconToPng(icon);
+}
+
+void FillBitmap32(QImage& bitmap, TColor color, uint8_t alpha) {
+    if (bitmap.format() != QImage::Format_ARGB32)
+        bitmap = bitmap.convertToFormat(QImage::Format_ARGB32);
+    const QRgb value = qRgba(GetRValue(color), GetGValue(color), GetBValue(color), alpha);
+    for (int y = 0; y < bitmap.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(bitmap.scanLine(y));
+        std::fill(row, row + bitmap.width(), value);
+    }
+}
+
+// ---- image-list drawing ------------------------------------------------------------------------
+
+namespace {
+
+void DrawCentred(QPainter& canvas, const TImageList& images, int index, const QRect& rect, float opacity) {
+    opacity = LimitUnit(opacity);
+    const QRect item(rect.x() + (rect.width() - images.Width()) / 2,
+                     rect.y() + (rect.height() - images.Height()) / 2, images.Width(), images.Height());
+    if (opacity >= 0.9999f) {
+        images.Draw(canvas, item.x(), item.y(), index, true);
+        return;
+    }
+    if (auto png = ImageListItemToPng(images, index)) {
+        ScalePngOpacity(*png, opacity);
+        png->Draw(canvas, item);
+    }
+}
+
+// The largest square centred in rect.
+QRect CentredSquare(const QRect& rect) {
+    int left = rect.x();
+    int top = rect.y();
+    int right = rect.x() + rect.width();
+    int bottom = rect.y() + rect.height();
+    const int rw = rect.width();
+    const int rh = rect.height();
+    if (rh < rw) {
+        left += (rw - rh) / 2;
+        right = left + rh;
+    }
+    if (rw < rh) {
+        top += (rh - rw) / 2;
+        bottom = top + rw;
+    }
+    return QRect(left, top, right - left, bottom - top);
+}
+
+void DrawStretchedBitmap32(QPainter& canvas, const TImageList& images, int index, const QRect& square) {
+    QImage bitmap(images.Width(), images.Height(), QImage::Format_ARGB32);
+    FillBitmap32(bitmap, clSilver, 0);
+    {
+        QPainter painter(&bitmap);
+        images.Draw(painter, 0, 0, index, true);
+    }
+    canvas.setRenderHint(QPainter::SmoothPixmapTransform, false); // colour-on-colour: plain stretch
+    canvas.drawImage(square, bitmap);
+}
+
+} // namespace
+
+void DrawImageListItem(QPainter& canvas, const TImageList* images, int index, QRect rect, bool centre,
+                       uint8_t mode, float opacity) {
+    if (!images)
+        return;
+    if (centre) {
+        DrawCentred(canvas, *images, index, rect, opacity);
+        return;
+    }
+    const QRect square = CentredSquare(rect);
+    canvas.save();
+    switch (mode) {
+    case 0:
+        DrawStretchedBitmap32(canvas, *images, index, square);
+        break;
+    case 1:
+        if (auto png = ImageListItemToPng(*images, index)) {
+            canvas.setRenderHint(QPainter::SmoothPixmapTransform, true); // halftone
+            png->Draw(canvas, square);
+        }
+        break;
+    case 2:
+        if (auto png = ImageListItemToPng(*images, index)) {
+            ResizePng(*png, square.width(), square.height(), true);
+            SharpenPng(*png, png->Width() / 2);
+            png->Draw(canvas, square);
+        }
+        break;
+    default:
+        break;
+    }
+    canvas.restore();
+}
+
+} // namespace orma
