@@ -266,6 +266,7 @@ void TAlignPanel::EnableAlign() {
         return;
     Realign();
     layout_->activate();
+    ApplyOwnAutoSize();
 }
 
 void TAlignPanel::Realign() {

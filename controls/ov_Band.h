@@ -1,0 +1,102 @@
+#pragma once
+// A borderless, captionless container that stacks its children, takes its parent's colour, paints
+// itself flat without flicker and normally sizes itself around its children.
+#include "platform/AlignLayout.h"
+#include "platform/Color.h"
+
+#include <QMargins>
+#include <memory>
+
+namespace orma {
+
+// The colour a child that follows its parent's colour takes from `parent`: its "Color" property
+// when it has one (bands, labels, forms that set it), else its palette's background colour.
+[[nodiscard]] TColor ParentControlColor(const QWidget* parent);
+
+class Tov_CustomBand : public TAlignPanel {
+    Q_OBJECT
+    Q_PROPERTY(int Color READ Color WRITE SetColor)
+    Q_PROPERTY(bool ParentColor READ ParentColor WRITE SetParentColor)
+    Q_PROPERTY(bool ParentBackground READ ParentBackground WRITE SetParentBackground)
+    Q_PROPERTY(int BorderWidth READ BorderWidth WRITE SetBorderWidth)
+    Q_PROPERTY(QMargins Margins READ Margins WRITE SetMargins)
+    Q_PROPERTY(bool UseMargins READ UseMargins WRITE SetUseMargins)
+    Q_PROPERTY(bool DesignMode READ DesignMode WRITE SetDesignMode)
+
+public:
+    // Constructs a band and runs its InitializeBand hook (which a constructor cannot dispatch).
+    template <class T = Tov_CustomBand, class... Args>
+    [[nodiscard]] static T* Create(QWidget* parent, Args&&... args) {
+        auto band = std::unique_ptr<T>(new T(parent, std::forward<Args>(args)...));
+        band->InitializeBand();
+        return band.release(); // owned by the parent from here on (or by the caller without one)
+    }
+    ~Tov_CustomBand() override;
+
+    // The colour rule: the parent's colour (white without a parent); with UseDefaultColorHandling
+    // the stored colour unless ParentColor is on and there is a parent.
+    [[nodiscard]] TColor Color() const;
+    // Without UseDefaultColorHandling the value is ignored: the parent's colour (or white) is stored.
+    void SetColor(TColor value);
+    [[nodiscard]] bool ParentColor() const { return fParentColor; }
+    void SetParentColor(bool value);
+    [[nodiscard]] bool ParentBackground() const { return fParentBackground; }
+    void SetParentBackground(bool value);
+
+    [[nodiscard]] int BorderWidth() const { return fBorderWidth; }
+    void SetBorderWidth(int value);
+    // The toolkit's margins (3 on every side); they narrow the client area only with UseMargins.
+    [[nodiscard]] QMargins Margins() const { return fMargins; }
+    void SetMargins(const QMargins& value);
+    [[nodiscard]] bool UseMargins() const { return FUseMargins; }
+    void SetUseMargins(bool value);
+
+    bool FUseDefaultColorHandling = false;
+    [[nodiscard]] bool UseDefaultColorHandling() const { return FUseDefaultColorHandling; }
+    void SetUseDefaultColorHandling(bool value) { FUseDefaultColorHandling = value; }
+
+    // At design time the band shows its outline (a dash-dot frame) instead of a plain fill.
+    [[nodiscard]] bool DesignMode() const { return fDesignMode; }
+    void SetDesignMode(bool value);
+
+    // Recomputes the automatic size of this band and, with ARecursive, first of every band in it;
+    // the children are placed once, at the end.
+    void ReAutoSize(bool ARecursive);
+
+protected:
+    explicit Tov_CustomBand(QWidget* parent = nullptr);
+
+    virtual void InitializeBand() {}
+    virtual void FinalizeBand() {}
+    virtual void DoReAutoSize(bool ARecursive, int ALevel);
+    // Runs FinalizeBand once. The destructor of each class that overrides FinalizeBand calls it,
+    // because a base destructor no longer reaches the override.
+    void RunFinalizeBand();
+
+    void AdjustClientRect(QRect& rect) const override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool FUseMargins = false;
+    TColor fColor = clBtnFace;
+    bool fParentColor = true;
+    bool fParentBackground = false;
+    int fBorderWidth = 0;
+    QMargins fMargins{3, 3, 3, 3};
+    bool fDesignMode = false;
+    bool fFinalized = false;
+};
+
+// The band that forms place. (Every property is already a Q_PROPERTY; there is nothing left to publish.)
+class Tov_Band : public Tov_CustomBand {
+    Q_OBJECT
+
+public:
+    ~Tov_Band() override { RunFinalizeBand(); }
+
+protected:
+    using Tov_CustomBand::Tov_CustomBand;
+    friend class Tov_CustomBand;
+};
+
+} // namespace orma

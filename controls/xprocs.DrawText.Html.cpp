@@ -1,0 +1,344 @@
+#include "controls/xprocs.DrawText.Html.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QStringList>
+#include <algorithm>
+#include <initializer_list>
+
+namespace orma {
+namespace {
+
+constexpr QChar kSoftHyphen(0x00AD);
+constexpr QChar kNoBreakSpace(0x00A0);
+// Attribute text of a <FONT tag beyond this length is not looked at.
+constexpr int kMaxAttributeText = 200;
+
+// The toolkit's blank trimming: every character up to and including the space goes.
+bool IsBlank(QChar c) {
+    return c.unicode() <= ' ';
+}
+
+QString TrimBlanks(const QString& text) {
+    qsizetype first = 0, last = text.size();
+    while (first < last && IsBlank(text.at(first)))
+        ++first;
+    while (last > first && IsBlank(text.at(last - 1)))
+        --last;
+    return text.mid(first, last - first);
+}
+
+QString TrimTrailingBlanks(const QString& text) {
+    qsizetype last = text.size();
+    while (last > 0 && IsBlank(text.at(last - 1)))
+        --last;
+    return text.left(last);
+}
+
+// A soft hyphen shows as a hyphen where it is drawn at all; Qt's shaping would hide it.
+QString Visible(QString text) {
+    return text.replace(kSoftHyphen, QLatin1Char('-'));
+}
+
+int TextWidth(const QPainter& canvas, const QString& text) {
+    return canvas.fontMetrics().horizontalAdvance(Visible(text));
+}
+
+int TextHeight(const QPainter& canvas) {
+    return canvas.fontMetrics().height();
+}
+
+void SetFontColor(QPainter& canvas, const QColor& color) {
+    QPen pen = canvas.pen();
+    pen.setColor(color);
+    canvas.setPen(pen);
+}
+
+// A hexadecimal byte of one or two digits, or -1.
+int HexByte(const QString& digits) {
+    bool ok = false;
+    const int value = digits.toInt(&ok, 16);
+    return ok && !digits.isEmpty() && digits.size() <= 2 && value >= 0 ? value : -1;
+}
+
+void ApplyColor(QPainter& canvas, QString part) {
+    part.remove(QLatin1Char('#'));
+    const QString digits = TrimBlanks(part.toUpper().mid(6, kMaxAttributeText));
+    QColor color = canvas.pen().color();
+    const int red = HexByte(digits.mid(0, 2)), green = HexByte(digits.mid(2, 2)),
+              blue = HexByte(digits.mid(4, 2));
+    if (red >= 0)
+        color.setRed(red);
+    if (green >= 0)
+        color.setGreen(green);
+    if (blue >= 0)
+        color.setBlue(blue);
+    SetFontColor(canvas, color);
+}
+
+void ApplySize(QPainter& canvas, const QString& value) {
+    bool ok = false;
+    const int size = value.toInt(&ok);
+    if (!ok || size == 0)
+        return;
+    QFont font = canvas.font();
+    // A negative size is a character height in pixels, as in the toolkit's font.
+    if (size > 0)
+        font.setPointSize(size);
+    else
+        font.setPixelSize(-size);
+    canvas.setFont(font);
+}
+
+QStringList FontAttributes(const QString& tag) {
+    QString text = TrimBlanks(tag.mid(5, kMaxAttributeText));
+    text.chop(1);
+    text = TrimBlanks(text);
+    text.remove(QLatin1Char('"'));
+    while (text.contains(QLatin1String("  ")))
+        text = TrimBlanks(text.replace(QLatin1String("  "), QLatin1String(" ")));
+    static const QRegularExpression separators(QStringLiteral("[,;]"));
+    return text.split(separators);
+}
+
+void ApplyFontAttributes(QPainter& canvas, const QString& tag) {
+    for (const QString& part : FontAttributes(tag)) {
+        if (part.left(6).toUpper() == QLatin1String("COLOR=")) {
+            ApplyColor(canvas, part);
+        } else if (part.left(5).toUpper() == QLatin1String("FACE=")) {
+            QFont font = canvas.font();
+            font.setFamily(TrimBlanks(part.mid(5, kMaxAttributeText)));
+            canvas.setFont(font);
+        } else if (part.left(5).toUpper() == QLatin1String("SIZE=")) {
+            ApplySize(canvas, part.mid(5, kMaxAttributeText));
+        }
+    }
+}
+
+void ReplaceAll(QString& text, const QString& from, const QString& to) {
+    text.replace(from, to, Qt::CaseInsensitive);
+}
+
+void SetStyle(QPainter& canvas, const QString& tag) {
+    QFont font = canvas.font();
+    const bool on = !tag.startsWith(QLatin1String("</"));
+    switch (tag.at(on ? 1 : 2).unicode()) {
+    case 'B':
+        font.setBold(on);
+        break;
+    case 'I':
+        font.setItalic(on);
+        break;
+    case 'U':
+        font.setUnderline(on);
+        break;
+    case 'S':
+        font.setStrikeOut(on);
+        break;
+    }
+    canvas.setFont(font);
+}
+
+bool IsStyleTag(const QString& tag) {
+    static const QStringList styleTags = {"<B>", "<I>", "<U>", "<S>", "</B>", "</I>", "</U>", "</S>"};
+    return styleTags.contains(tag);
+}
+
+// Right-justified and centred lines move right by the room they leave in the rectangle.
+void AlignLines(const TTextItems& items, TAlignment alignment, int rectWidth) {
+    if (alignment != taRightJustify && alignment != taCenter)
+        return;
+    std::vector<TTextItem*> line;
+    int lineTop = -100;
+    auto finishLine = [&] {
+        int lineWidth = 0;
+        for (const TTextItem* item : line)
+            lineWidth = std::max(lineWidth, item->fx + item->fwidth);
+        const int room = rectWidth - lineWidth;
+        const int shift = alignment == taRightJustify ? room : room / 2;
+        for (TTextItem* item : line)
+            item->fx += shift;
+        line.clear();
+    };
+    for (const auto& item : items) {
+        if (item->fMode != TTextItem::kText)
+            continue;
+        if (item->fy != lineTop && !line.empty())
+            finishLine();
+        lineTop = item->fy;
+        line.push_back(item.get());
+    }
+    if (!line.empty())
+        finishLine();
+}
+
+void MeasureItems(QPainter& canvas, const TTextItems& items, const QRect& rect, TFontStack& fontStack) {
+    TTextItem* previous = items.front().get();
+    for (const auto& owned : items) {
+        TTextItem* current = owned.get();
+        current->fx = previous->fx + previous->fwidth;
+        current->fy = previous->fy;
+        current->OutToCanvas(canvas, rect, true, fontStack);
+        if (current != previous) {
+            if (current->fy > previous->fy) {
+                previous->fLastInLine = true;
+                previous->fText = TrimBlanks(previous->fText);
+                previous->fwidth = TextWidth(canvas, previous->fText);
+            } else if (previous->fText.endsWith(kSoftHyphen)) {
+                // The break was not taken here: the halves join without the hyphen.
+                previous->fText.chop(1);
+                current->fx -= TextWidth(canvas, QString(kSoftHyphen));
+            }
+        }
+        previous = current;
+    }
+}
+
+} // namespace
+
+// ---- TFontSaver, TFontStack ----
+
+TFontSaver::TFontSaver(const QPainter& ASourceCanvas)
+    : fFont(ASourceCanvas.font()), fColor(ASourceCanvas.pen().color()) {}
+
+void TFontSaver::AssignIgnorePixelsPerInch(QPainter& ACanvas) const {
+    ACanvas.setFont(fFont);
+    SetFontColor(ACanvas, fColor);
+}
+
+void TFontStack::PushFont() {
+    fFonts.emplace_back(*fCanvas);
+}
+
+void TFontStack::PopFont() {
+    if (fFonts.empty())
+        return;
+    fFonts.back().AssignIgnorePixelsPerInch(*fCanvas);
+    fFonts.pop_back();
+}
+
+// ---- TTextItem ----
+
+void TTextItem::ApplyTag(QPainter& ACanvas, bool ACalcOnly, TFontStack& AFontStack) {
+    if (IsStyleTag(fText)) {
+        SetStyle(ACanvas, fText);
+    } else if (fText == QLatin1String("</FONT>")) {
+        AFontStack.PopFont();
+    } else if (fText.startsWith(QLatin1String("<FONT"))) {
+        AFontStack.PushFont();
+        ApplyFontAttributes(ACanvas, fText);
+    } else if (fText == QLatin1String("<BR>")) {
+        if (ACalcOnly) {
+            fy += ACanvas.fontMetrics().height();
+            fx = 0;
+        }
+    } else {
+        // Not a tag this routine knows: it is text, from now on.
+        fMode = kText;
+    }
+}
+
+void TTextItem::OutToCanvas(QPainter& ACanvas, const QRect& ARect, bool ACalcOnly, TFontStack& AFontStack) {
+    if (fMode == kTag)
+        ApplyTag(ACanvas, ACalcOnly, AFontStack);
+    if (fMode != kText)
+        return;
+    if (ACalcOnly) {
+        fwidth = TextWidth(ACanvas, fText);
+        fHeight = TextHeight(ACanvas);
+        if (fx + TextWidth(ACanvas, TrimTrailingBlanks(fText)) > ARect.width()) {
+            fy += fHeight;
+            fx = 0;
+        }
+    } else {
+        ACanvas.drawText(fx, fy + ACanvas.fontMetrics().ascent(), Visible(TrimTrailingBlanks(fText)));
+    }
+}
+
+// ---- DrawHtmlText ----
+
+QString PreprocessHtmlText(QString AText) {
+    while (AText.contains(QLatin1String("&&")))
+        AText.replace(QLatin1String("&&"), QLatin1String("&"));
+    AText.remove(QChar(10));
+    ReplaceAll(AText, QStringLiteral("<BR>"), QStringLiteral("<BR>"));
+    AText.replace(QChar(13), QLatin1String("<BR>"));
+    ReplaceAll(AText, QStringLiteral("&shy;"), QString(kSoftHyphen));
+    ReplaceAll(AText, QStringLiteral("&nbsp;"), QString(kNoBreakSpace));
+    for (const char* tag : {"<B>", "<U>", "<S>", "<I>", "<FONT ", "</B>", "</U>", "</S>", "</I>", "</FONT>"})
+        ReplaceAll(AText, QLatin1String(tag), QLatin1String(tag));
+    return AText;
+}
+
+TTextItems TokenizeHtmlText(const QString& AText) {
+    TTextItems items;
+    QString token;
+    bool insideTag = false;
+    auto emitToken = [&](int mode) {
+        items.push_back(std::make_unique<TTextItem>(token, mode));
+        token.clear();
+    };
+    for (const QChar c : AText) {
+        if (!insideTag && (c == QLatin1Char(' ') || c == QLatin1Char('-') || c == kSoftHyphen)) {
+            token += c;
+            emitToken(TTextItem::kText);
+        } else if (c == QLatin1Char('<')) {
+            if (!token.isEmpty())
+                emitToken(TTextItem::kText);
+            token = c;
+            insideTag = true;
+        } else if (c == QLatin1Char('>')) {
+            token += c;
+            emitToken(TTextItem::kTag);
+            insideTag = false;
+        } else {
+            token += c;
+        }
+    }
+    if (!token.isEmpty())
+        emitToken(TTextItem::kText);
+    return items;
+}
+
+void DrawHtmlText(QPainter& ACanvas, const QString& AText, TAlignment AAlignment, bool ACalcOnly,
+                  QRect& ARect) {
+    // Kept apart from the stack, which unbalanced closing tags may empty early.
+    const TFontSaver callerFont(ACanvas);
+    TFontStack fontStack(ACanvas);
+    fontStack.PushFont();
+    ACanvas.setBrush(Qt::NoBrush);
+    ACanvas.setBackgroundMode(Qt::TransparentMode);
+
+    const TTextItems items = TokenizeHtmlText(PreprocessHtmlText(AText));
+    fontStack.PushFont();
+    if (items.empty()) {
+        if (ACalcOnly)
+            ARect.setHeight(0);
+    } else {
+        MeasureItems(ACanvas, items, ARect, fontStack);
+        AlignLines(items, AAlignment, ARect.width());
+        for (const auto& item : items) {
+            if (item->fMode == TTextItem::kText) {
+                item->fx += ARect.left();
+                item->fy += ARect.top();
+            }
+        }
+        fontStack.PopFont();
+        if (ACalcOnly) {
+            int bottom = ARect.top();
+            for (const auto& item : items)
+                if (item->fMode == TTextItem::kText)
+                    bottom = std::max(bottom, item->fy + item->fHeight);
+            ARect.setBottom(bottom - 1);
+        } else {
+            for (const auto& item : items)
+                item->OutToCanvas(ACanvas, ARect, false, fontStack);
+        }
+    }
+    while (!fontStack.Empty())
+        fontStack.PopFont();
+    callerFont.AssignIgnorePixelsPerInch(ACanvas);
+}
+
+} // namespace orma

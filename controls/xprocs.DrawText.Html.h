@@ -1,0 +1,85 @@
+#pragma once
+// Measures and draws a short text with a small HTML-like mark-up: <B>, <I>, <U>, <S>,
+// <FONT COLOR=… FACE=… SIZE=…>, <BR>, &nbsp;, &shy; and && (one ampersand), wrapped at blanks and
+// hyphens inside a rectangle, left, right or centred.
+#include <QColor>
+#include <QFont>
+#include <QRect>
+#include <QString>
+#include <memory>
+#include <vector>
+
+class QPainter;
+
+namespace orma {
+
+// The toolkit's text alignment values.
+enum TAlignment : int { taLeftJustify = 0, taRightJustify = 1, taCenter = 2 };
+
+// A copy of a canvas font together with its colour (the painter's pen colour), kept exactly: a
+// restored font has the same pixel height it had when it was saved.
+class TFontSaver {
+public:
+    explicit TFontSaver(const QPainter& ASourceCanvas);
+
+    // Puts the saved font and colour back into `ACanvas`.
+    void AssignIgnorePixelsPerInch(QPainter& ACanvas) const;
+    [[nodiscard]] QFont CloneFont() const { return fFont; }
+    [[nodiscard]] QColor Color() const { return fColor; }
+
+private:
+    QFont fFont;
+    QColor fColor;
+};
+
+// A stack of saved canvas fonts.
+class TFontStack {
+public:
+    explicit TFontStack(QPainter& ACanvas) : fCanvas(&ACanvas) {}
+
+    void PushFont();
+    // Restores the most recently saved font and drops it; does nothing when the stack is empty.
+    void PopFont();
+    [[nodiscard]] bool Empty() const { return fFonts.empty(); }
+
+private:
+    QPainter* fCanvas;
+    std::vector<TFontSaver> fFonts;
+};
+
+// One piece of the text: a word with its trailing break character, or a tag from "<" to ">".
+class TTextItem {
+public:
+    enum : int { kText = 0, kTag = 1 };
+
+    TTextItem(QString text, int mode) : fText(std::move(text)), fMode(mode) {}
+
+    // Applies a tag to the canvas font, or measures (and wraps) or draws a text piece.
+    void OutToCanvas(QPainter& ACanvas, const QRect& ARect, bool ACalcOnly, TFontStack& AFontStack);
+
+    QString fText;
+    int fMode = kText;
+    int fx = 0;
+    int fy = 0;
+    int fwidth = 0;
+    int fHeight = 0;
+    bool fLastInLine = false;
+
+private:
+    void ApplyTag(QPainter& ACanvas, bool ACalcOnly, TFontStack& AFontStack);
+};
+
+using TTextItems = std::vector<std::unique_ptr<TTextItem>>;
+
+// The text with entities, line breaks and the letter case of the known tags normalised.
+[[nodiscard]] QString PreprocessHtmlText(QString AText);
+// Splits pre-processed text into words (each with its trailing blank, hyphen or soft hyphen) and tags.
+[[nodiscard]] TTextItems TokenizeHtmlText(const QString& AText);
+
+// Draws `AText` into `ARect` (lines wrap at its width; its height is no limit), or with `ACalcOnly`
+// only measures it and sets the height of `ARect` to the height of the laid-out text.
+// The canvas's font and colour are those of the caller afterwards; its brush is left empty.
+void DrawHtmlText(QPainter& ACanvas, const QString& AText, TAlignment AAlignment, bool ACalcOnly,
+                  QRect& ARect);
+
+} // namespace orma
