@@ -1,5 +1,5 @@
 #include "controls/xprocs.DrawText.Html.h"
-#include "tests/controls/TestFont.h"
+#include "tests/controls/ControlsTestSupport.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -1,7 +1,9 @@
-#include "tests/controls/TestFont.h"
+#include "tests/controls/ControlsTestSupport.h"
 
+#include <QApplication>
 #include <QFontDatabase>
 #include <QStringList>
+#include <QWidget>
 #include <stdexcept>
 
 namespace orma::test {
@@ -35,6 +37,30 @@ QImage WhiteImage(int width, int height) {
     image.setDotsPerMeterY(kDotsPerMeterAt96Dpi);
     image.fill(Qt::white);
     return image;
+}
+
+namespace {
+
+QList<QRect> Geometries(const QWidget* window) {
+    QList<QRect> result{window->geometry()};
+    for (const QWidget* child : window->findChildren<QWidget*>())
+        result.append(child->geometry());
+    return result;
+}
+
+} // namespace
+
+void Settle(QWidget* window) {
+    window->show();
+    // Layout requests travel up one parent per round; a deep nest needs several.
+    constexpr int kMaxRounds = 30;
+    int quietRounds = 0;
+    for (int round = 0; round < kMaxRounds && quietRounds < 2; ++round) {
+        const QList<QRect> before = Geometries(window);
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QApplication::processEvents();
+        quietRounds = Geometries(window) == before ? quietRounds + 1 : 0;
+    }
 }
 
 } // namespace orma::test
