@@ -28,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 class QMetaObject;
 class QWidget;
@@ -117,8 +118,10 @@ public:
     // touched. False: the percent starts at GetDefaultScalePercent() and is then loaded from the
     // registry under GetRegistryValueName() (a missing or invalid value writes the default there;
     // a store that fails is silent and the scaler keeps its default).
-    template <class T = Tov_ScalerWork> [[nodiscard]] static std::unique_ptr<T> Create(bool mainScaler) {
-        std::unique_ptr<T> scaler(new T());
+    // Further arguments go to T's constructor.
+    template <class T = Tov_ScalerWork, class... Args>
+    [[nodiscard]] static std::unique_ptr<T> Create(bool mainScaler, Args&&... args) {
+        std::unique_ptr<T> scaler(new T(std::forward<Args>(args)...));
         scaler->Construct(mainScaler);
         return scaler;
     }

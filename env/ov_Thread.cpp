@@ -159,9 +159,22 @@ Tov_Thread::~Tov_Thread() {
         fThread.detach();
         return;
     }
+    // Free() has waited already; this is the last guard for a descendant deleted directly.
     Terminate();
     EndHandle().Wait();
     fThread.join();
+}
+
+void TFreeThread::operator()(Tov_Thread* thread) const {
+    thread->Free();
+}
+
+void Tov_Thread::Free() {
+    if (fThread.joinable() && !IsOwnThread()) {
+        Terminate();
+        EndHandle().Wait();
+    }
+    delete this;
 }
 
 void Tov_Thread::Start() {

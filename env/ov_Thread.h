@@ -16,10 +16,12 @@
 //         }
 //         friend class Tov_Thread;
 //     };
-//     TTickThread* t = Tov_Thread::Create<TTickThread>(false);
+//     TThreadPtr<TTickThread> t(Tov_Thread::Create<TTickThread>(false));   // Free()d when t goes
 //
-// The end block of its owner, on the GUI thread: CancelSynchronize(), Terminate(), then WaitFor()
-// (an owned thread, freed afterwards) or EndHandle().Wait() taken before (a free-on-terminate one).
+// An owned thread ends with Free() (TThreadPtr does that): it is terminated and waited for while the
+// descendant is still whole, then deleted. A free-on-terminate thread is never freed by others; its
+// owner's end block, on the GUI thread: CancelSynchronize(), Terminate(), then EndHandle().Wait() on
+// a handle taken before.
 #include "platform/NativeThread.h"
 
 #include <QString>
@@ -32,6 +34,11 @@
 namespace orma {
 
 class Tov_Thread;
+struct TFreeThread {
+    void operator()(Tov_Thread* thread) const;
+};
+// An owned thread, Free()d with its owner.
+template <class T> using TThreadPtr = std::unique_ptr<T, TFreeThread>;
 
 // The locked list of live thread objects: every access takes its one lock.
 class TThreadRegistry {
@@ -67,18 +74,19 @@ public:
         std::shared_ptr<TState> fState;
     };
 
-    // Constructs T(args...) and, unless createSuspended, starts it. The caller owns the result (its
-    // deletion terminates the thread and waits for it) unless FreeOnTerminate is set: then the
-    // thread deletes itself on its own thread when Execute returns.
+    // Constructs T(args...) and, unless createSuspended, starts it. The caller owns the result (end
+    // it with Free(), or keep it in a TThreadPtr) unless FreeOnTerminate is set: then the thread
+    // deletes itself on its own thread when Execute returns.
     template <class T, class... Args> [[nodiscard]] static T* Create(bool createSuspended, Args&&... args) {
-        std::unique_ptr<T> thread(new T(std::forward<Args>(args)...));
+        TThreadPtr<T> thread(new T(std::forward<Args>(args)...));
         if (!createSuspended)
             thread->Start();
         return thread.release();
     }
 
-    // Terminates a running thread that does not free itself and waits for it to leave.
-    virtual ~Tov_Thread();
+    // Terminates a running thread, waits for it to leave (serving its hand-overs when called on the
+    // GUI thread) and deletes the object. Never call it for a thread that frees itself.
+    void Free();
     Tov_Thread(const Tov_Thread&) = delete;
     Tov_Thread& operator=(const Tov_Thread&) = delete;
 
@@ -111,6 +119,9 @@ public:
     void CancelSynchronize();
 
 protected:
+    // Only through Free() or free-on-terminate: a running thread must stop before the descendant's
+    // part of the object goes.
+    virtual ~Tov_Thread();
     // className: the descendant's class name; the default thread name is it without its first
     // letter (at most 2000 characters). The object is registered before the descendant's
     // constructor runs.

@@ -1,0 +1,23 @@
+#pragma once
+// A screen of the given density for one test; the main scaler is made anew under it and after it.
+#include "env/ov_Scale.h"
+
+namespace orma::test {
+
+class TScreenAt {
+public:
+    explicit TScreenAt(int dpi) : fPrevious(SetScreenDpiFunction([dpi] { return dpi; })) {
+        ReleaseMainScaler();
+    }
+    ~TScreenAt() {
+        SetScreenDpiFunction(fPrevious);
+        ReleaseMainScaler();
+    }
+    TScreenAt(const TScreenAt&) = delete;
+    TScreenAt& operator=(const TScreenAt&) = delete;
+
+private:
+    TScreenDpiFunction fPrevious;
+};
+
+} // namespace orma::test

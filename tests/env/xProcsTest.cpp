@@ -1,0 +1,52 @@
+#include "env/xProcs.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+namespace orma {
+namespace {
+
+// Stands for the user changing the system's menu font, and puts the old one back.
+class TMenuFontChange {
+public:
+    explicit TMenuFontChange(const QFont& font) : fPrevious(QApplication::font("QMenu")) {
+        QApplication::setFont(font, "QMenu");
+    }
+    ~TMenuFontChange() { QApplication::setFont(fPrevious, "QMenu"); }
+
+private:
+    QFont fPrevious;
+};
+
+TEST(xProcsTest, SystemMenuFontNameFollowsTheSystemOnEveryCall) {
+    const QString first = SystemMenuFontName();
+    EXPECT_FALSE(first.isEmpty());
+    EXPECT_EQ(SystemMenuFontName(), first);
+    {
+        TMenuFontChange change(QFont(QStringLiteral("Open Sans"), 11));
+        EXPECT_EQ(SystemMenuFontName(), "Open Sans");
+    }
+    EXPECT_EQ(SystemMenuFontName(), first);
+}
+
+TEST(xProcsTest, AssignSystemMenuFontReplacesEveryProperty) {
+    QFont menu(QStringLiteral("Open Sans"), 13, QFont::Bold);
+    menu.setUnderline(true);
+    TMenuFontChange change(menu);
+    QFont font(QStringLiteral("Serif"), 30);
+    font.setItalic(true);
+    font.setStrikeOut(true);
+    AssignSystemMenuFont(font);
+    AssignSystemMenuFont(font); // a second time changes nothing
+    EXPECT_EQ(font.family(), "Open Sans");
+    EXPECT_EQ(font.pointSize(), 13);
+    EXPECT_EQ(font.weight(), QFont::Bold);
+    EXPECT_TRUE(font.underline());
+    EXPECT_FALSE(font.italic());
+    EXPECT_FALSE(font.strikeOut());
+    // Set on a widget it is taken whole, not merged with the widget's inherited font.
+    EXPECT_EQ(font.resolveMask(), QFont::AllPropertiesResolved);
+}
+
+} // namespace
+} // namespace orma
