@@ -1,5 +1,6 @@
 #include "app/ModuleOrder.h"
 
+#include "collapse/CollapsePanel.h"
 #include "crypto/ov_Password_Tools.h"
 #include "env/ov_Scale.h"
 #include "env/ov_Thread.h"
@@ -15,6 +16,8 @@ std::vector<TModuleStep> ProgramModules() {
         {QStringLiteral("xProcs"), InitializeXProcs, {}},
         {QStringLiteral("ov_Thread"), InitializeThreadRegistry, FinalizeThreadRegistry},
         {QStringLiteral("ov_Scale"), InitializeScale, FinalizeScale},
+        {QStringLiteral("TCollapsePanel"), InitializeCollapsePanelClass, FinalizeCollapsePanelClass},
+        {QStringLiteral("CollapsePanel"), InitializeCollapsePanelUnit, FinalizeCollapsePanelUnit},
         {QStringLiteral("ov_Password_Tools"), InitializePasswordTools, FinalizePasswordTools},
     };
 }
