@@ -33,7 +33,7 @@ constexpr int BytesPerPixel = 3;
 
 struct TBlurKernel {
     std::array<float, KernelSlots> weights{}; // slot KernelCentre + i holds tap i
-    uint8_t half = 0;                       // K: taps run from -K to K
+    uint8_t half = 0;                         // K: taps run from -K to K
     [[nodiscard]] const float* Taps() const { return &weights[static_cast<size_t>(KernelCentre - half)]; }
     [[nodiscard]] int TapCount() const { return 2 * half + 1; }
 };
@@ -147,14 +147,17 @@ ORMA_AVX2 void HorizontalAvx2(const float* src, const float* taps, int tapCount,
     const __m256 limit = _mm256_set1_ps(255.0f);
     for (int j = 0; j < count; j += BlockFloats) {
         __m256 acc[8];
+#pragma GCC unroll 8
         for (auto& a : acc)
             a = _mm256_setzero_ps();
         const float* s = src + j;
         for (int t = 0; t < tapCount; ++t, s += BytesPerPixel) {
             const __m256 w = _mm256_broadcast_ss(taps + t);
+#pragma GCC unroll 8
             for (int v = 0; v < 8; ++v)
                 acc[v] = _mm256_fmadd_ps(_mm256_loadu_ps(s + 8 * v), w, acc[v]);
         }
+#pragma GCC unroll 8
         for (int v = 0; v < 8; ++v)
             _mm256_storeu_ps(out + j + 8 * v, _mm256_min_ps(acc[v], limit));
     }
@@ -165,16 +168,19 @@ ORMA_AVX2 void VerticalAvx2(const float* const* rows, const float* taps, int tap
     alignas(32) uint8_t tail[BlockFloats];
     for (int j = 0; j < count; j += BlockFloats) {
         __m256 acc[8];
+#pragma GCC unroll 8
         for (auto& a : acc)
             a = _mm256_setzero_ps();
         for (int t = 0; t < tapCount; ++t) {
             const float* r = rows[t] + j;
             const __m256 w = _mm256_broadcast_ss(taps + t);
+#pragma GCC unroll 8
             for (int v = 0; v < 8; ++v)
                 acc[v] = _mm256_fmadd_ps(_mm256_loadu_ps(r + 8 * v), w, acc[v]);
         }
         // cvtps rounds half to even (the default rounding mode); the packs limit to 0 ... 255.
         __m256i n[8];
+#pragma GCC unroll 8
         for (int v = 0; v < 8; ++v)
             n[v] = _mm256_cvtps_epi32(acc[v]);
         const __m256i lo = PackToBytes(n[0], n[1], n[2], n[3]);

@@ -24,10 +24,9 @@ TEST(ColorToHLS, Primaries) {
         TColor color;
         THLSColor hls;
     };
-    const Case cases[] = {
-        {clRed, {0, 240, 120}},    {clLime, {80, 240, 120}}, {clBlue, {160, 240, 120}},
-        {clGray, {0, 0, 120}},     {clWhite, {0, 0, 240}},   {clBlack, {0, 0, 0}},
-        {clYellow, {40, 240, 120}}};
+    const Case cases[] = {{clRed, {0, 240, 120}},    {clLime, {80, 240, 120}}, {clBlue, {160, 240, 120}},
+                          {clGray, {0, 0, 120}},     {clWhite, {0, 0, 240}},   {clBlack, {0, 0, 0}},
+                          {clYellow, {40, 240, 120}}};
     for (const Case& c : cases)
         EXPECT_EQ(ColorToHLS(c.color), c.hls) << std::hex << c.color;
 }
@@ -54,7 +53,7 @@ TEST(BlendColors, EndsAndLimits) {
     const TColor b = RGBToColor(250, 0, 128);
     EXPECT_EQ(BlendColors(a, b, 1), a);
     EXPECT_EQ(BlendColors(a, b, 0), b);
-    EXPECT_EQ(BlendColors(0x02000000 | a, b, 1), a); // always plain RGB
+    EXPECT_EQ(BlendColors(0x02000000 | a, b, 1), a);                          // always plain RGB
     EXPECT_EQ(BlendColors(clBlack, clWhite, 0.5), RGBToColor(128, 128, 128)); // 127.5 to even
     EXPECT_EQ(BlendColors(clWhite, clBlack, 2), clWhite);                     // 510 limited
     EXPECT_EQ(BlendColors(clWhite, clBlack, -1), clBlack);                    // -255 limited
