@@ -1,6 +1,7 @@
 #include "app/ModuleOrder.h"
 
 #include "collapse/CollapsePanel.h"
+#include "controls/AutoSizeLabel.h"
 #include "crypto/ov_Password_Tools.h"
 #include "env/ov_Scale.h"
 #include "env/ov_Thread.h"
@@ -18,6 +19,7 @@ std::vector<TModuleStep> ProgramModules() {
         {QStringLiteral("ov_Scale"), InitializeScale, FinalizeScale},
         {QStringLiteral("TCollapsePanel"), InitializeCollapsePanelClass, FinalizeCollapsePanelClass},
         {QStringLiteral("CollapsePanel"), InitializeCollapsePanelUnit, FinalizeCollapsePanelUnit},
+        {QStringLiteral("AutoSizeLabel"), InitializeAutoSizeLabel, FinalizeAutoSizeLabel},
         {QStringLiteral("ov_Password_Tools"), InitializePasswordTools, FinalizePasswordTools},
     };
 }

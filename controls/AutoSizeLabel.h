@@ -1,0 +1,166 @@
+#pragma once
+// A label that shows an optional image, a caption in the mark-up of DrawHtmlText and an optional
+// description under it, wraps them to its width and takes the height they need. All spacing goes
+// through the label class scaler, so that the screen density and the user's zoom for labels apply.
+#include "controls/xprocs.DrawText.Html.h"
+#include "env/ov_Scale.h"
+#include "platform/AlignLayout.h"
+#include "platform/Color.h"
+
+#include <QList>
+#include <QWidget>
+#include <functional>
+
+class QPainter;
+
+namespace orma {
+
+class TImageList;
+
+class TAutoSizeLabel : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
+    Q_PROPERTY(QString Description READ Description WRITE SetDescription)
+    Q_PROPERTY(int DescriptionSpace READ DescriptionSpace WRITE SetDescriptionSpace)
+    Q_PROPERTY(int ImageIndex READ ImageIndex WRITE SetImageIndex)
+    Q_PROPERTY(int ImageSpace READ ImageSpace WRITE SetImageSpace)
+    Q_PROPERTY(int Alignment READ Alignment WRITE SetAlignmentValue)
+    Q_PROPERTY(int BorderWidth READ BorderWidth WRITE SetBorderWidth)
+    Q_PROPERTY(bool AutoHeight READ AutoHeight WRITE SetAutoHeight)
+    Q_PROPERTY(bool AutoSize READ AutoSize WRITE SetAutoSize)
+    Q_PROPERTY(int Color READ Color WRITE SetColor)
+    Q_PROPERTY(bool ParentColor READ ParentColor WRITE SetParentColor)
+    Q_PROPERTY(bool DesignMode READ DesignMode WRITE SetDesignMode)
+
+public:
+    // Sender, canvas, and whether the label still fills its background itself (true on entry).
+    using TAutoSizeLabelDrawBackgroundEventEvent = std::function<void(QObject*, QPainter&, bool&)>;
+    using TResizeEvent = std::function<void(QObject*)>;
+
+    // Every existing label, in the order they were made.
+    class TAutoSizeLabels {
+    public:
+        void Add(TAutoSizeLabel* label) { fLabels.append(label); }
+        void Remove(TAutoSizeLabel* label) { fLabels.removeOne(label); }
+        [[nodiscard]] const QList<TAutoSizeLabel*>& Items() const { return fLabels; }
+
+    private:
+        QList<TAutoSizeLabel*> fLabels;
+    };
+
+    // The label class scaler: a new percent re-lays out every label.
+    class TAutoSizeLabelScaler : public Tov_ScalerWork {
+    public:
+        void SetScalePercent(int value) override;
+        [[nodiscard]] QString GetRegistryValueName() const override;
+
+    protected:
+        TAutoSizeLabelScaler() = default;
+        friend class Tov_ScalerWork;
+    };
+
+    explicit TAutoSizeLabel(QWidget* parent = nullptr);
+    ~TAutoSizeLabel() override;
+
+    [[nodiscard]] QString Caption() const { return fCaption; }
+    void SetCaption(const QString& value);
+    [[nodiscard]] QString Description() const { return fDescription; }
+    void SetDescription(const QString& value);
+    [[nodiscard]] int DescriptionSpace() const { return fDescriptionSpace; }
+    void SetDescriptionSpace(int value);
+    // The image list is not watched: clear Images before the list goes away.
+    [[nodiscard]] TImageList* Images() const { return fImages; }
+    void SetImages(TImageList* value);
+    [[nodiscard]] int ImageIndex() const { return fImageIndex; }
+    void SetImageIndex(int value);
+    [[nodiscard]] int ImageSpace() const { return fImageSpace; }
+    void SetImageSpace(int value);
+    [[nodiscard]] TAlignment Alignment() const { return fAlignment; }
+    void SetAlignment(TAlignment value);
+    void SetAlignmentValue(int value) { SetAlignment(static_cast<TAlignment>(value)); }
+    // The label's own inner margin on every side, in logical pixels (5 unless set).
+    [[nodiscard]] int BorderWidth() const { return fBorderWidth; }
+    void SetBorderWidth(int value);
+    [[nodiscard]] bool AutoHeight() const { return fAutoHeight; }
+    void SetAutoHeight(bool value);
+    // Accepted and ignored, as the height is the label's own business (AutoHeight).
+    [[nodiscard]] bool AutoSize() const { return false; }
+    void SetAutoSize(bool) {}
+    [[nodiscard]] TColor Color() const;
+    void SetColor(TColor value);
+    [[nodiscard]] bool ParentColor() const { return fParentColor; }
+    void SetParentColor(bool value);
+    // At design time an empty label keeps 16 pixels and the content rectangles are outlined.
+    [[nodiscard]] bool DesignMode() const { return fDesignMode; }
+    void SetDesignMode(bool value);
+
+    [[nodiscard]] TAlign Align() const { return WidgetAlign(this); }
+    // Client alignment becomes top alignment: the label decides its height.
+    void SetAlign(TAlign value);
+
+    [[nodiscard]] const TAutoSizeLabelDrawBackgroundEventEvent& OnDrawBackground() const {
+        return fOnDrawBackground;
+    }
+    void SetOnDrawBackground(TAutoSizeLabelDrawBackgroundEventEvent handler);
+    TResizeEvent OnResize;
+
+    // The content (image, caption, description) laid out for the current width, in client coordinates.
+    [[nodiscard]] QRect CalcContentRect() const { return ContentRectFor(width()); }
+    // Sets the height the content needs at the current width (when the label manages its height).
+    void AdjustHeight(bool Force);
+
+    [[nodiscard]] bool hasHeightForWidth() const override;
+    [[nodiscard]] int heightForWidth(int width) const override;
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+
+protected:
+    bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    [[nodiscard]] bool HasImage() const;
+    [[nodiscard]] bool ManagesHeight() const;
+    [[nodiscard]] int ScaledBorder() const;
+    [[nodiscard]] QRect ContentRectFor(int width) const;
+    [[nodiscard]] int HeightFor(int width) const;
+    // The label's font at the label scaler's own percent, as the text is measured and drawn in.
+    [[nodiscard]] QFont ScaledFont() const;
+    // The toolkit's resize notification: height first, then OnResize.
+    void ResizeNotification();
+    // After a change of what is shown: new height, new size hints, repaint.
+    void ContentChanged();
+    void DrawContent(QPainter& painter, QRect r) const;
+
+    TImageList* fImages = nullptr;
+    int fImageIndex = -1;
+    int fImageSpace = 5;
+    TAlignment fAlignment = taLeftJustify;
+    int fBorderWidth = 5;
+    bool fInternalResize = false;
+    bool fAutoHeight = true;
+    QString fCaption;
+    QString fDescription;
+    int fDescriptionSpace = 3;
+    TAutoSizeLabelDrawBackgroundEventEvent fOnDrawBackground;
+    TColor fColor = clBtnFace;
+    bool fParentColor = false;
+    bool fDesignMode = false;
+    bool fLoaded = false;
+};
+
+// The list of every label and the label class scaler; null outside the module's life.
+[[nodiscard]] TAutoSizeLabel::TAutoSizeLabels* AutoSizeLabels();
+[[nodiscard]] TAutoSizeLabel::TAutoSizeLabelScaler* AutoSizeLabelScaler();
+// The label class scaler, or the main scaler when there is none.
+[[nodiscard]] Tov_Scaler* LabelScaler();
+
+// Module start-up: the label list, then the label class scaler (percent from the registry, or 100
+// written there) with its entry in ScaleClasses.
+void InitializeAutoSizeLabel();
+// Module end: the scaler goes first, then the list; each variable is emptied before its object goes.
+void FinalizeAutoSizeLabel();
+
+} // namespace orma
