@@ -1,10 +1,11 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """OpenCV's figures to compare orma-bench-graphics with (Mpix/s, single-threaded, 1920 x 1080 BGR).
 
 sepFilter2D with the blur's tent kernel (weights r1 - |i| normalised, r1 = radius + 1) and a
 replicated border, for radius 1, 10 and 99; filter2D with the 3 x 3 sharpen kernel (amount 5, divisor
-192). OpenCV is not a dependency of the project: install Debian's python3-opencv by hand to run this
-(apt-get install python3-opencv).
+192). OpenCV is not a dependency of the project: install Debian's python3-opencv by hand
+(apt-get install python3-opencv) and run this with the system interpreter, /usr/bin/python3.
+Timing is process CPU time, like the benchmark's figures, so other load on the machine does not count.
 """
 import time
 
@@ -27,9 +28,9 @@ def mpix_per_second(run, repeats):
     run()  # warm-up
     best = float("inf")
     for _ in range(repeats):
-        start = time.perf_counter()
+        start = time.process_time()
         run()
-        best = min(best, time.perf_counter() - start)
+        best = min(best, time.process_time() - start)
     return WIDTH * HEIGHT / best / 1e6
 
 
