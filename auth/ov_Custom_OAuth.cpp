@@ -1,0 +1,245 @@
+#include "auth/ov_Custom_OAuth.h"
+
+#include "auth/ov_SimpleEdgeBrowserWindow.Interface.h"
+#include "auth/ov_SimpleEdgeBrowserWindow.Loader.h"
+#include "platform/Application.h"
+
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+
+namespace orma {
+namespace {
+
+constexpr int BrowserOuterWidth = 1000;
+constexpr int BrowserOuterHeight = 900;
+
+struct TTokenAnswer {
+    int status = 0;
+    QString reason;
+    QByteArray body;
+};
+
+// The parser lower-cases scheme and host and escapes what may not stand in a URI; a text that is no
+// URI is refused here rather than handed to the web view.
+QString RebuiltURI(const QString& text) {
+    const QUrl uri(text, QUrl::StrictMode);
+    if (!uri.isValid() || uri.scheme().isEmpty())
+        throw EOAuth2Exception(
+            QStringLiteral("The authorization request URI \"%1\" is not valid: %2")
+                .arg(text, uri.isValid() ? QStringLiteral("it has no scheme") : uri.errorString()));
+    return uri.toString(QUrl::FullyEncoded);
+}
+
+QByteArray FormField(const char* name, const QString& value) {
+    return QByteArray(name) + '=' + QUrl::toPercentEncoding(value);
+}
+
+// Errors of the network layer (refused, reset, timed out...) as opposed to an HTTP error answer.
+bool IsTransportFailure(QNetworkReply::NetworkError error) {
+    return error != QNetworkReply::NoError && error < QNetworkReply::ProxyConnectionRefusedError;
+}
+
+TTokenAnswer PostForm(const QString& endpoint, const QByteArray& body, std::chrono::milliseconds timeout) {
+    QNetworkAccessManager manager;
+    QNetworkRequest request{QUrl(endpoint)};
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QByteArrayLiteral("application/x-www-form-urlencoded"));
+    request.setTransferTimeout(static_cast<int>(timeout.count()));
+    std::unique_ptr<QNetworkReply> reply(manager.post(request, body));
+    QEventLoop loop;
+    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (!reply->isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (reply->error() == QNetworkReply::OperationCanceledError)
+        throw std::runtime_error(QStringLiteral("The token request to %1 got no answer within %2 ms")
+                                     .arg(endpoint)
+                                     .arg(timeout.count())
+                                     .toStdString());
+    if (!status.isValid() || IsTransportFailure(reply->error()))
+        throw std::runtime_error(QStringLiteral("The token request to %1 failed: %2")
+                                     .arg(endpoint, reply->errorString())
+                                     .toStdString());
+    return {status.toInt(), reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString(),
+            reply->readAll()};
+}
+
+// A JSON member's value as text, the way a number or a string is written.
+QString JsonText(const QJsonValue& value) {
+    return value.toVariant().toString();
+}
+
+} // namespace
+
+void Tov_AccessToken::Assign(const Tov_AccessToken& Source) {
+    FValue = Source.FValue;
+    FExpiry = Source.FExpiry;
+}
+
+Tov_CustomOAuth20Authenticator::Tov_CustomOAuth20Authenticator(QObject* parent)
+    : QObject(parent), FHttpServer([this](const TListenerRequest& request) {
+          HandleRedirectRequest(
+              {QString::fromStdString(request.method), QByteArray::fromStdString(request.target)});
+      }) {}
+
+Tov_CustomOAuth20Authenticator::~Tov_CustomOAuth20Authenticator() {
+    StopListener();
+}
+
+template <typename T> void Tov_CustomOAuth20Authenticator::StoreAndNotify(T& field, const T& value) {
+    if (field == value)
+        return;
+    field = value;
+    emit PropertyValueChanged();
+}
+
+QString Tov_CustomOAuth20Authenticator::AuthorizationEndpoint() const {
+    return FAuthorizationEndpoint;
+}
+
+void Tov_CustomOAuth20Authenticator::SetAuthorizationEndpoint(const QString& value) {
+    StoreAndNotify(FAuthorizationEndpoint, value);
+}
+
+QString Tov_CustomOAuth20Authenticator::AccessTokenEndpoint() const {
+    return FAccessTokenEndpoint;
+}
+
+void Tov_CustomOAuth20Authenticator::SetAccessTokenEndpoint(const QString& value) {
+    StoreAndNotify(FAccessTokenEndpoint, value);
+}
+
+QString Tov_CustomOAuth20Authenticator::Scope() const {
+    return FScope;
+}
+
+void Tov_CustomOAuth20Authenticator::SetScope(const QString& value) {
+    StoreAndNotify(FScope, value);
+}
+
+QString Tov_CustomOAuth20Authenticator::RedirectionEndpoint() const {
+    return FRedirectionEndpoint;
+}
+
+void Tov_CustomOAuth20Authenticator::SetRedirectionEndpoint(const QString& value) {
+    FRedirectionEndpoint = value;
+}
+
+void Tov_CustomOAuth20Authenticator::SetClientID(const QString& value) {
+    StoreAndNotify(FClientID, value);
+}
+
+void Tov_CustomOAuth20Authenticator::SetClientSecret(const QString& value) {
+    StoreAndNotify(FClientSecret, value);
+}
+
+void Tov_CustomOAuth20Authenticator::SetLocalState(const QString& value) {
+    StoreAndNotify(FLocalState, value);
+}
+
+void Tov_CustomOAuth20Authenticator::Authenticate() {
+    FHttpServer.Start(fDefaultPort);
+    const QString uri = RebuiltURI(AuthorizationRequestURI());
+    if (!FBrowser) {
+        FBrowser = BrowserFactory().CreateBrowserWindow();
+        FBrowser->SetOuterSize(BrowserOuterWidth, BrowserOuterHeight);
+        FBrowser->SetCaption(FAuthenticationDlgCaption);
+    }
+    // A redirect during the modal loop moves the window out of FBrowser but keeps it alive until here.
+    IBrowserWindow* window = FBrowser.get();
+    fBrowserShowing = true;
+    window->Navigate(uri);
+    fBrowserShowing = false;
+    fDiscardedBrowser.reset();
+}
+
+void Tov_CustomOAuth20Authenticator::HandleRedirectRequest(const TRedirectRequestInfo&) {
+    RunOnGuiThread([this] { CloseBrowserAfterRedirect(); });
+}
+
+void Tov_CustomOAuth20Authenticator::RunOnGuiThread(std::function<void()> step) {
+    QMetaObject::invokeMethod(
+        this, [step = std::move(step)] { RunGuarded(step); }, Qt::QueuedConnection);
+}
+
+void Tov_CustomOAuth20Authenticator::CloseBrowserAfterRedirect() {
+    if (!FBrowser)
+        return;
+    std::unique_ptr<IBrowserWindow> window = std::move(FBrowser);
+    window->CloseBrowser();
+    // A window whose modal loop still runs is freed by Authenticate once that loop has returned.
+    if (fBrowserShowing)
+        fDiscardedBrowser = std::move(window);
+}
+
+void Tov_CustomOAuth20Authenticator::StopListener() {
+    FHttpServer.Stop();
+}
+
+IBrowserWindowFactory& Tov_CustomOAuth20Authenticator::BrowserFactory() {
+    if (!fBrowserFactory)
+        fBrowserFactory = &LoadBrowserWindowFactory();
+    return *fBrowserFactory;
+}
+
+void Tov_CustomOAuth20Authenticator::RefreshAccessTokenIfRequired() {
+    const QDateTime& expiry = FAccessToken.Expiry();
+    if (!(expiry.isValid() && QDateTime::currentDateTime() <= expiry))
+        FetchAccessToken();
+}
+
+void Tov_CustomOAuth20Authenticator::FetchAccessToken() {
+    if (FClientID.isEmpty())
+        throw EOAuth2Exception(QStringLiteral("An ClientID is needed before a token can be requested"));
+    const QString endpoint = AccessTokenEndpoint();
+    const QByteArray body = FormField("client_id", FClientID) + '&' +
+                            FormField("client_secret", FClientSecret) + '&' + FormField("scope", Scope()) +
+                            '&' + FormField("grant_type", QStringLiteral("client_credentials"));
+    const TTokenAnswer answer = PostForm(endpoint, body, fTokenRequestTimeout);
+    if (answer.status >= 500)
+        throw std::runtime_error(QStringLiteral("The token endpoint %1 answered %2 %3")
+                                     .arg(endpoint)
+                                     .arg(answer.status)
+                                     .arg(answer.reason)
+                                     .toStdString());
+    if (answer.status >= 400)
+        TokenRequestHTTPProtocolError(answer.reason, QString::fromUtf8(answer.body));
+
+    const QJsonObject json = QJsonDocument::fromJson(answer.body).object();
+    if (!json.contains(QLatin1String("access_token")))
+        return;
+    FAccessToken.SetValue(JsonText(json.value(QLatin1String("access_token"))));
+    if (json.contains(QLatin1String("expires_in"))) {
+        bool isInteger = false;
+        const int seconds = JsonText(json.value(QLatin1String("expires_in"))).toInt(&isInteger);
+        FAccessToken.SetExpiry(isInteger && seconds >= 0 ? QDateTime::currentDateTime().addMSecs(
+                                                               static_cast<qint64>(seconds) * 1000)
+                                                         : QDateTime());
+    }
+    DoAccessTokenChanged(FAccessToken);
+}
+
+void Tov_CustomOAuth20Authenticator::TokenRequestHTTPProtocolError(const QString& statusText,
+                                                                   const QString& body) {
+    DoOAuthError(Tov_OAuth20_ErrorType::etHTTPProtocolError, statusText, body);
+}
+
+void Tov_CustomOAuth20Authenticator::DoOAuthError(Tov_OAuth20_ErrorType ErrorType, const QString& ErrorMsg,
+                                                  const QString& ErrorDescription) {
+    if (OnOAuthError)
+        OnOAuthError(this, ErrorType, ErrorMsg, ErrorDescription);
+}
+
+void Tov_CustomOAuth20Authenticator::DoAccessTokenChanged(Tov_AccessToken& Token) {
+    if (AccessTokenChangedAction)
+        AccessTokenChangedAction(this, Token);
+    if (OnAccessTokenChanged)
+        OnAccessTokenChanged(this, Token);
+}
+
+} // namespace orma

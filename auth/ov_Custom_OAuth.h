@@ -1,0 +1,158 @@
+#pragma once
+// The base of the program's OAuth 2.0 authenticators: client and endpoint settings, the access token,
+// a local redirect listener and the browser window in which the user signs in.
+#include "auth/ov_Custom_OAuth.Listener.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+namespace orma {
+
+class IBrowserWindow;
+class IBrowserWindowFactory;
+
+class EOAuth2Exception : public std::runtime_error {
+public:
+    explicit EOAuth2Exception(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
+class Tov_AccessToken {
+public:
+    [[nodiscard]] const QString& Value() const { return FValue; }
+    void SetValue(const QString& value) { FValue = value; }
+    // A null date-time means no expiry is known, which counts as expired.
+    [[nodiscard]] const QDateTime& Expiry() const { return FExpiry; }
+    void SetExpiry(const QDateTime& expiry) { FExpiry = expiry; }
+
+    void Assign(const Tov_AccessToken& Source);
+
+private:
+    QString FValue;
+    QDateTime FExpiry;
+};
+
+enum class Tov_OAuth20_ErrorType {
+    etHTTPProtocolError = 0, // a token request got an HTTP error answer
+    etAuthError = 1,         // the authorization redirect carried an error
+};
+
+enum class Tov_OAuth20_ResponseType { rtCODE, rtTOKEN };
+
+using Tov_OAuth20_ErrorEvent = std::function<void(QObject* Sender, Tov_OAuth20_ErrorType ErrorType,
+                                                  const QString& ErrorMsg, const QString& ErrorDescription)>;
+using Tov_AccessTokenChanged = std::function<void(QObject* Sender, Tov_AccessToken& Token)>;
+using Tov_AccessTokenChangedAction = std::function<void(QObject* Sender, Tov_AccessToken& Token)>;
+
+// A request that reached the redirect listener.
+struct TRedirectRequestInfo {
+    QString Method;
+    QByteArray Target; // exactly as received: path and raw query, nothing decoded
+};
+
+class Tov_CustomOAuth20Authenticator : public QObject {
+    Q_OBJECT
+public:
+    static constexpr std::uint16_t DefaultListenerPort = 2132;
+
+    explicit Tov_CustomOAuth20Authenticator(QObject* parent = nullptr);
+    ~Tov_CustomOAuth20Authenticator() override;
+
+    [[nodiscard]] virtual QString AuthorizationEndpoint() const;
+    virtual void SetAuthorizationEndpoint(const QString& value);
+    [[nodiscard]] virtual QString AccessTokenEndpoint() const;
+    virtual void SetAccessTokenEndpoint(const QString& value);
+    [[nodiscard]] virtual QString Scope() const;
+    virtual void SetScope(const QString& value);
+    [[nodiscard]] virtual QString RedirectionEndpoint() const;
+    virtual void SetRedirectionEndpoint(const QString& value);
+
+    [[nodiscard]] const QString& ClientID() const { return FClientID; }
+    void SetClientID(const QString& value);
+    [[nodiscard]] const QString& ClientSecret() const { return FClientSecret; }
+    void SetClientSecret(const QString& value);
+    [[nodiscard]] const QString& AuthenticationDlgCaption() const { return FAuthenticationDlgCaption; }
+    void SetAuthenticationDlgCaption(const QString& value) { FAuthenticationDlgCaption = value; }
+    [[nodiscard]] Tov_OAuth20_ResponseType ResponseType() const { return FResponseType; }
+
+    [[nodiscard]] Tov_AccessToken& AccessToken() { return FAccessToken; }
+    [[nodiscard]] const Tov_AccessToken& AccessToken() const { return FAccessToken; }
+    void SetAccessToken(const Tov_AccessToken& value) { FAccessToken.Assign(value); }
+
+    // The listener's port; takes effect when the listener starts (first Authenticate).
+    [[nodiscard]] std::uint16_t DefaultPort() const { return fDefaultPort; }
+    void SetDefaultPort(std::uint16_t port) { fDefaultPort = port; }
+    // A token request that gets no complete answer within this time fails instead of hanging.
+    [[nodiscard]] std::chrono::milliseconds TokenRequestTimeout() const { return fTokenRequestTimeout; }
+    void SetTokenRequestTimeout(std::chrono::milliseconds timeout) { fTokenRequestTimeout = timeout; }
+    // Maker of the browser windows. When none is set, the first Authenticate loads the browser plugin.
+    void SetBrowserWindowFactory(IBrowserWindowFactory* factory) { fBrowserFactory = factory; }
+
+    // Starts the listener (first time only) and shows the browser window modally on the authorization
+    // request URI; returns when the window has closed.
+    virtual void Authenticate();
+    // Client-credentials token request; fills AccessToken.
+    virtual void FetchAccessToken();
+    virtual void RefreshAccessTokenIfRequired();
+
+    Tov_OAuth20_ErrorEvent OnOAuthError;
+    Tov_AccessTokenChanged OnAccessTokenChanged;
+    Tov_AccessTokenChangedAction AccessTokenChangedAction;
+
+signals:
+    // A bindable property changed (the data-binding notification).
+    void PropertyValueChanged();
+
+protected:
+    [[nodiscard]] virtual QString LocalState() const { return FLocalState; }
+    virtual void SetLocalState(const QString& value);
+    [[nodiscard]] virtual QString AuthorizationRequestURI() = 0;
+    // Called on a listener connection thread for every request. Anything that touches the GUI or this
+    // object's values must go through RunOnGuiThread. This version closes and discards the window.
+    virtual void HandleRedirectRequest(const TRedirectRequestInfo& ARequestInfo);
+
+    // Queues step to this object's thread, after the steps queued before it; dropped when this object
+    // is destroyed first. Never waits, so a connection thread never waits for the GUI thread.
+    void RunOnGuiThread(std::function<void()> step);
+    // GUI thread: closes the browser window with the OK result and discards it.
+    void CloseBrowserAfterRedirect();
+    // The most-derived destructor calls this first, so that no connection thread calls into a
+    // half-destroyed object.
+    void StopListener();
+
+    void DoOAuthError(Tov_OAuth20_ErrorType ErrorType, const QString& ErrorMsg,
+                      const QString& ErrorDescription);
+    void DoAccessTokenChanged(Tov_AccessToken& Token);
+
+private:
+    template <typename T> void StoreAndNotify(T& field, const T& value);
+    void TokenRequestHTTPProtocolError(const QString& statusText, const QString& body);
+    [[nodiscard]] IBrowserWindowFactory& BrowserFactory();
+
+    std::unique_ptr<IBrowserWindow> FBrowser;
+    // A window discarded while its modal loop still runs; freed once that loop has returned.
+    std::unique_ptr<IBrowserWindow> fDiscardedBrowser;
+    bool fBrowserShowing = false;
+    IBrowserWindowFactory* fBrowserFactory = nullptr;
+    TRedirectListener FHttpServer;
+    std::uint16_t fDefaultPort = DefaultListenerPort;
+    std::chrono::milliseconds fTokenRequestTimeout{60000};
+    Tov_AccessToken FAccessToken;
+    QString FClientID;
+    QString FClientSecret;
+    QString FLocalState;
+    Tov_OAuth20_ResponseType FResponseType = Tov_OAuth20_ResponseType::rtCODE;
+    QString FRedirectionEndpoint;
+    QString FAuthorizationEndpoint;
+    QString FAccessTokenEndpoint;
+    QString FScope;
+    QString FAuthenticationDlgCaption;
+};
+
+} // namespace orma

@@ -1,0 +1,166 @@
+#include "auth/ov_Microsoft365_OAuth.h"
+
+#include "platform/Application.h"
+#include "platform/Guid.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace orma {
+namespace {
+
+const QString TenantPlaceholder = QStringLiteral("{tenant}");
+const QString ClientIdPlaceholder = QStringLiteral("{client_id}");
+const QString UnknownTenant = QStringLiteral("organizations");
+
+// Bytes the parser escapes: everything outside printable ASCII, blank, '"', '#', '\'', '<' and '>'.
+bool ParserEscapes(unsigned char byte) {
+    return byte <= 0x20 || byte >= 0x7F || byte == '"' || byte == '#' || byte == '\'' || byte == '<' ||
+           byte == '>';
+}
+
+QString EscapedQueryText(const QByteArray& rawQuery) {
+    QString text;
+    text.reserve(rawQuery.size());
+    for (const char c : rawQuery) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (ParserEscapes(byte))
+            text +=
+                QLatin1Char('%') + QString::number(byte, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+        else
+            text += QLatin1Char(c);
+    }
+    return text;
+}
+
+} // namespace
+
+QString encode(const QString& x) {
+    // Qt leaves "~" as it is; the identity platform's form escapes it too.
+    return QString::fromLatin1(QUrl::toPercentEncoding(x, QByteArray(), QByteArrayLiteral("~")));
+}
+
+QByteArray RawQuery(const QByteArray& target) {
+    const qsizetype mark = target.indexOf('?');
+    return mark < 0 ? QByteArray() : target.mid(mark + 1);
+}
+
+TRedirectQuery::TRedirectQuery(const QByteArray& rawQuery) {
+    const QString text = EscapedQueryText(rawQuery);
+    for (const QString& piece : text.split(QRegularExpression(QStringLiteral("[&;]")))) {
+        const qsizetype equals = piece.indexOf(QLatin1Char('='));
+        // A piece that begins with "=" is all name, like one without "=".
+        if (equals <= 0)
+            pairs_.append({piece, QString()});
+        else
+            pairs_.append({piece.left(equals), piece.mid(equals + 1)});
+    }
+}
+
+std::optional<QString> TRedirectQuery::Value(const QString& name) const {
+    for (const auto& [pairName, value] : pairs_)
+        if (pairName == name)
+            return value;
+    return std::nullopt;
+}
+
+std::optional<bool> ReadBoolean(const QString& text) {
+    QLocale locale = QLocale::system();
+    locale.setNumberOptions(QLocale::RejectGroupSeparator);
+    bool isNumber = false;
+    const double number = locale.toDouble(text, &isNumber);
+    if (isNumber)
+        return number != 0;
+    if (text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (text.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+        return false;
+    return std::nullopt;
+}
+
+Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator::Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator(
+    QObject* parent)
+    : Tov_CustomOAuth20Authenticator(parent) {}
+
+Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator::
+    ~Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator() {
+    StopListener();
+}
+
+QString Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator::WithTenant(const QString& text) const {
+    return QString(text).replace(TenantPlaceholder, FTenant.isEmpty() ? UnknownTenant : FTenant);
+}
+
+QString Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator::AuthorizationEndpoint() const {
+    return WithTenant(Tov_CustomOAuth20Authenticator::AuthorizationEndpoint());
+}
+
+QString Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator::AccessTokenEndpoint() const {
+    return WithTenant(Tov_CustomOAuth20Authenticator::AccessTokenEndpoint());
+}
+
+QString Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator::Scope() const {
+    QString scope = Tov_CustomOAuth20Authenticator::Scope();
+    if (!ClientID().isEmpty())
+        scope.replace(ClientIdPlaceholder, ClientID());
+    if (!FTenant.isEmpty())
+        scope.replace(TenantPlaceholder, FTenant);
+    return scope;
+}
+
+void Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator::Authenticate() {
+    SetLocalState(QString::fromLatin1(NewGuidText().toUtf8().toBase64()));
+    Tov_CustomOAuth20Authenticator::Authenticate();
+}
+
+void Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator::FetchAccessToken() {
+    if (FTenant.isEmpty())
+        throw EOAuth2Exception(
+            QStringLiteral("An TenantID is needed before an Access Token can be requested"));
+    Tov_CustomOAuth20Authenticator::FetchAccessToken();
+}
+
+QString Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator::AuthorizationRequestURI() {
+    QString uri =
+        AuthorizationEndpoint() + QStringLiteral("?response_type=") + encode(QStringLiteral("code"));
+    if (!ClientID().isEmpty())
+        uri += QStringLiteral("&client_id=") + encode(ClientID());
+    if (const QString redirect = RedirectionEndpoint(); !redirect.isEmpty())
+        uri += QStringLiteral("&redirect_uri=") + encode(redirect);
+    if (const QString state = LocalState(); !state.isEmpty())
+        uri += QStringLiteral("&state=") + encode(state);
+    return uri;
+}
+
+void Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator::HandleRedirectRequest(
+    const TRedirectRequestInfo& ARequestInfo) {
+    const QByteArray rawQuery = RawQuery(ARequestInfo.Target);
+    if (rawQuery.isEmpty())
+        return;
+    RunOnGuiThread([this, query = TRedirectQuery(rawQuery)] { HandleRedirectQuery(query); });
+}
+
+void Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator::HandleRedirectQuery(const TRedirectQuery& query) {
+    if (query.Value(QStringLiteral("state")) != encode(LocalState()))
+        return;
+    // A failing event handler is shown like any other error; the window still closes.
+    if (const auto error = query.Value(QStringLiteral("error")); error && !error->isEmpty()) {
+        const QString description = query.Value(QStringLiteral("error_description")).value_or(QString());
+        RunGuarded([&] { DoOAuthError(Tov_OAuth20_ErrorType::etAuthError, *error, description); });
+    }
+    const auto consent = query.Value(QStringLiteral("admin_consent"));
+    const auto tenant = query.Value(QStringLiteral("tenant"));
+    if (consent && ReadBoolean(*consent) == true && tenant) {
+        FTenant = *tenant;
+        RunGuarded([&] { DoTenantChanged(FTenant); });
+    }
+    CloseBrowserAfterRedirect();
+}
+
+void Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator::DoTenantChanged(const QString& NewTenant) {
+    if (OnTenantChanged)
+        OnTenantChanged(this, NewTenant);
+}
+
+} // namespace orma

@@ -1,0 +1,34 @@
+#pragma once
+// The browser window as the authenticator sees it. The window itself lives in a plugin library that
+// is loaded on the first consent, so that a program using the authenticator does not load the web
+// engine at start.
+#include <QString>
+#include <QtPlugin>
+#include <memory>
+
+namespace orma {
+
+class IBrowserWindow {
+public:
+    virtual ~IBrowserWindow() = default;
+
+    // Opens URL and shows the window modally; returns when the window has closed.
+    virtual void Navigate(const QString& URL) = 0;
+    // Ends a running Navigate with the OK result.
+    virtual void CloseBrowser() = 0;
+    virtual void SetCaption(const QString& caption) = 0;
+    // Outer size in pixels, frame and title bar included.
+    virtual void SetOuterSize(int width, int height) = 0;
+};
+
+class IBrowserWindowFactory {
+public:
+    virtual ~IBrowserWindowFactory() = default;
+    // Throws when the web view cannot be made at all.
+    [[nodiscard]] virtual std::unique_ptr<IBrowserWindow> CreateBrowserWindow() = 0;
+};
+
+} // namespace orma
+
+#define ORMA_BROWSER_WINDOW_FACTORY_IID "org.orma.IBrowserWindowFactory/1.0"
+Q_DECLARE_INTERFACE(orma::IBrowserWindowFactory, ORMA_BROWSER_WINDOW_FACTORY_IID)

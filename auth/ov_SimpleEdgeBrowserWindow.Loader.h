@@ -1,0 +1,11 @@
+#pragma once
+#include "auth/ov_SimpleEdgeBrowserWindow.Interface.h"
+
+namespace orma {
+
+// Loads the browser-window plugin once and keeps it loaded. It is looked for next to the executable,
+// then in the installed plugin folder (relative to the executable), then in the build tree.
+// Throws std::runtime_error when it cannot be found or loaded.
+[[nodiscard]] IBrowserWindowFactory& LoadBrowserWindowFactory();
+
+} // namespace orma

@@ -1,0 +1,256 @@
+// The client-credentials token request against a token endpoint on loopback.
+#include "auth/ov_Microsoft365_OAuth.h"
+
+#include <QUrl>
+#include <condition_variable>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <mutex>
+#include <thread>
+
+namespace orma::test {
+namespace {
+
+// A token endpoint whose answer each test sets; it records what reached it.
+class TTokenEndpoint {
+public:
+    TTokenEndpoint() {
+        server_.Post(R"(/.*)", [this](const httplib::Request& request, httplib::Response& response) {
+            std::unique_lock lock(mutex_);
+            ++requests;
+            path = request.path;
+            body = request.body;
+            contentType = request.get_header_value("Content-Type");
+            released_.wait(lock, [this] { return !hang || stopping_; });
+            response.status = status;
+            response.set_content(answer, "application/json; charset=utf-8");
+        });
+        port = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running())
+            std::this_thread::yield();
+    }
+    ~TTokenEndpoint() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        released_.notify_all();
+        server_.stop();
+        thread_.join();
+    }
+
+    // The form field's value as the server decodes it.
+    std::string Field(const std::string& name) const {
+        for (const QByteArray& pair : QByteArray::fromStdString(body).split('&')) {
+            const qsizetype equals = pair.indexOf('=');
+            if (pair.left(equals) == QByteArray::fromStdString(name))
+                return QUrl::fromPercentEncoding(pair.mid(equals + 1).replace('+', ' ')).toStdString();
+        }
+        return "<missing>";
+    }
+
+    int port = 0;
+    int status = 200;
+    std::string answer;
+    bool hang = false;
+    int requests = 0;
+    std::string path, body, contentType;
+
+private:
+    httplib::Server server_;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable released_;
+    bool stopping_ = false;
+};
+
+class TokenRequest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auth_.SetAccessTokenEndpoint(
+            QStringLiteral("http://127.0.0.1:%1/{tenant}/oauth2/v2.0/token").arg(endpoint_.port));
+        auth_.SetClientID(QStringLiteral("client-1"));
+        auth_.SetClientSecret(QStringLiteral("secret"));
+        auth_.SetScope(QStringLiteral("https://outlook.office365.com/.default"));
+        auth_.SetTenant(QStringLiteral("T1"));
+        auth_.OnOAuthError = [this](QObject* sender, Tov_OAuth20_ErrorType type, const QString& message,
+                                    const QString& description) {
+            EXPECT_EQ(sender, &auth_);
+            EXPECT_EQ(type, Tov_OAuth20_ErrorType::etHTTPProtocolError);
+            events_ << QStringLiteral("error %1 | %2").arg(message, description);
+        };
+        auth_.AccessTokenChangedAction = [this](QObject* sender, Tov_AccessToken& token) {
+            EXPECT_EQ(sender, &auth_);
+            EXPECT_EQ(&token, &auth_.AccessToken());
+            events_ << QStringLiteral("action ") + token.Value();
+        };
+        auth_.OnAccessTokenChanged = [this](QObject*, Tov_AccessToken& token) {
+            events_ << QStringLiteral("changed ") + token.Value();
+        };
+    }
+
+    void KeepOldToken() {
+        Tov_AccessToken old;
+        old.SetValue(QStringLiteral("old"));
+        old.SetExpiry(oldExpiry_);
+        auth_.SetAccessToken(old);
+    }
+
+    void ExpectOldToken() {
+        EXPECT_EQ(auth_.AccessToken().Value(), QStringLiteral("old"));
+        EXPECT_EQ(auth_.AccessToken().Expiry(), oldExpiry_);
+    }
+
+    TTokenEndpoint endpoint_;
+    Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator auth_;
+    QStringList events_;
+    const QDateTime oldExpiry_ = QDateTime::currentDateTime().addDays(-1);
+};
+
+TEST_F(TokenRequest, SuccessFillsTheTokenAndRaisesBothEventsInOrder) {
+    endpoint_.answer = R"({"token_type":"Bearer","expires_in":3600,"access_token":"tok-1"})";
+    const QDateTime before = QDateTime::currentDateTime();
+    auth_.FetchAccessToken();
+    const QDateTime after = QDateTime::currentDateTime();
+    EXPECT_EQ(endpoint_.path, "/T1/oauth2/v2.0/token");
+    EXPECT_EQ(endpoint_.contentType, "application/x-www-form-urlencoded");
+    EXPECT_EQ(endpoint_.body,
+              "client_id=client-1&client_secret=secret&scope=https%3A%2F%2Foutlook.office365.com%2F."
+              "default&grant_type=client_credentials");
+    EXPECT_EQ(auth_.AccessToken().Value(), QStringLiteral("tok-1"));
+    EXPECT_GE(auth_.AccessToken().Expiry(), before.addSecs(3600));
+    EXPECT_LE(auth_.AccessToken().Expiry(), after.addSecs(3600));
+    EXPECT_EQ(events_, (QStringList{"action tok-1", "changed tok-1"}));
+}
+
+TEST_F(TokenRequest, SecretAndScopeReachTheServerByteIdentical) {
+    const QString secret = QStringLiteral("a+b&c=d%e f~\u00e4");
+    auth_.SetClientSecret(secret);
+    auth_.SetScope(QStringLiteral("api://{client_id}/{tenant}/.default"));
+    endpoint_.answer = R"({"access_token":"t"})";
+    auth_.FetchAccessToken();
+    EXPECT_EQ(endpoint_.Field("client_secret"), secret.toStdString());
+    EXPECT_EQ(endpoint_.Field("scope"), "api://client-1/T1/.default");
+    EXPECT_EQ(endpoint_.Field("grant_type"), "client_credentials");
+}
+
+TEST_F(TokenRequest, ErrorAnswerBelow500IsReportedAndChangesNothing) {
+    KeepOldToken();
+    endpoint_.status = 400;
+    endpoint_.answer =
+        R"({"error":"invalid_client","error_description":"AADSTS7000215: Invalid client secret."})";
+    auth_.FetchAccessToken();
+    EXPECT_EQ(events_,
+              QStringList{QStringLiteral("error Bad Request | ") + QString::fromStdString(endpoint_.answer)});
+    ExpectOldToken();
+}
+
+TEST_F(TokenRequest, ErrorAnswerFrom500RaisesWithoutEvents) {
+    KeepOldToken();
+    endpoint_.status = 500;
+    endpoint_.answer = R"({"error":"server"})";
+    EXPECT_THROW(auth_.FetchAccessToken(), std::runtime_error);
+    EXPECT_TRUE(events_.isEmpty());
+    ExpectOldToken();
+}
+
+TEST_F(TokenRequest, AnswerWithoutAccessTokenIsIgnored) {
+    KeepOldToken();
+    for (const char* answer : {R"({"token_type":"Bearer","expires_in":3600})", "not json", "[1,2]", ""}) {
+        endpoint_.answer = answer;
+        EXPECT_NO_THROW(auth_.FetchAccessToken()) << answer;
+    }
+    EXPECT_TRUE(events_.isEmpty());
+    ExpectOldToken();
+}
+
+TEST_F(TokenRequest, ExpiresInThatIsNoCountOfSecondsExpiresAtOnce) {
+    for (const char* expiresIn : {R"("abc")", "-1", "3600.5", "null", R"("")"}) {
+        KeepOldToken();
+        endpoint_.answer = std::string(R"({"access_token":"t","expires_in":)") + expiresIn + "}";
+        auth_.FetchAccessToken();
+        EXPECT_FALSE(auth_.AccessToken().Expiry().isValid()) << expiresIn;
+    }
+}
+
+TEST_F(TokenRequest, ExpiresInAsTextCountsLikeANumber) {
+    endpoint_.answer = R"({"access_token":"t","expires_in":"60"})";
+    const QDateTime before = QDateTime::currentDateTime();
+    auth_.FetchAccessToken();
+    EXPECT_GE(auth_.AccessToken().Expiry(), before.addSecs(60));
+    EXPECT_LE(auth_.AccessToken().Expiry(), QDateTime::currentDateTime().addSecs(60));
+}
+
+TEST_F(TokenRequest, AnswerWithoutExpiresInKeepsTheOldExpiry) {
+    KeepOldToken();
+    endpoint_.answer = R"({"access_token":"new"})";
+    auth_.FetchAccessToken();
+    EXPECT_EQ(auth_.AccessToken().Value(), QStringLiteral("new"));
+    EXPECT_EQ(auth_.AccessToken().Expiry(), oldExpiry_);
+}
+
+TEST_F(TokenRequest, MissingTenantOrClientIDIsRefusedBeforeSending) {
+    auth_.SetTenant(QString());
+    try {
+        auth_.FetchAccessToken();
+        FAIL();
+    } catch (const EOAuth2Exception& e) {
+        EXPECT_STREQ(e.what(), "An TenantID is needed before an Access Token can be requested");
+    }
+    auth_.SetTenant(QStringLiteral("T1"));
+    auth_.SetClientID(QString());
+    try {
+        auth_.FetchAccessToken();
+        FAIL();
+    } catch (const EOAuth2Exception& e) {
+        EXPECT_STREQ(e.what(), "An ClientID is needed before a token can be requested");
+    }
+    EXPECT_EQ(endpoint_.requests, 0);
+}
+
+TEST_F(TokenRequest, TransportFailureRaisesAndKeepsTheToken) {
+    KeepOldToken();
+    auth_.SetAccessTokenEndpoint(QStringLiteral("http://127.0.0.1:1/token"));
+    EXPECT_THROW(auth_.FetchAccessToken(), std::runtime_error);
+    ExpectOldToken();
+    EXPECT_TRUE(events_.isEmpty());
+}
+
+TEST_F(TokenRequest, EndpointThatNeverAnswersRaisesAfterTheTimeout) {
+    KeepOldToken();
+    endpoint_.hang = true;
+    auth_.SetTokenRequestTimeout(std::chrono::milliseconds(300));
+    EXPECT_THROW(auth_.FetchAccessToken(), std::runtime_error);
+    ExpectOldToken();
+}
+
+TEST_F(TokenRequest, RefreshRequestsOnlyWhenTheTokenHasExpired) {
+    endpoint_.answer = R"({"access_token":"t","expires_in":3600})";
+    auth_.RefreshAccessTokenIfRequired();
+    EXPECT_EQ(endpoint_.requests, 1);
+    auth_.RefreshAccessTokenIfRequired();
+    EXPECT_EQ(endpoint_.requests, 1);
+    Tov_AccessToken expired;
+    expired.SetExpiry(QDateTime::currentDateTime().addSecs(-1));
+    auth_.SetAccessToken(expired);
+    auth_.RefreshAccessTokenIfRequired();
+    EXPECT_EQ(endpoint_.requests, 2);
+}
+
+TEST(AccessToken, AssignCopiesIntoTheOwnedRecord) {
+    Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator auth;
+    Tov_AccessToken* owned = &auth.AccessToken();
+    EXPECT_TRUE(owned->Value().isEmpty());
+    EXPECT_FALSE(owned->Expiry().isValid());
+    Tov_AccessToken other;
+    other.SetValue(QStringLiteral("v"));
+    other.SetExpiry(QDateTime(QDate(2030, 1, 2), QTime(3, 4)));
+    auth.SetAccessToken(other);
+    EXPECT_EQ(&auth.AccessToken(), owned);
+    EXPECT_EQ(owned->Value(), QStringLiteral("v"));
+    EXPECT_EQ(owned->Expiry(), other.Expiry());
+}
+
+} // namespace
+} // namespace orma::test
