@@ -726,26 +726,24 @@ void TCollapsePanel::Loaded() {
 }
 
 void TCollapsePanel::PrepareChildControls(QWidget* x) {
-    const bool isPlainPanel =
-        (x->metaObject() == &QWidget::staticMetaObject || x->metaObject() == &QFrame::staticMetaObject ||
-         qobject_cast<TAlignPanel*>(x)) &&
-        !qobject_cast<TCollapsePanel*>(x);
-    if (isPlainPanel) {
-        // A container that paints the button face would cover the style's base colour.
-        const QPalette::ColorRole role = x->backgroundRole();
+    // Containers: plain widgets and frames, the aligning panels, and the collapse panel itself.
+    const bool isPanel = x->metaObject() == &QWidget::staticMetaObject ||
+                         x->metaObject() == &QFrame::staticMetaObject || qobject_cast<TAlignPanel*>(x);
+    if (isPanel && !qobject_cast<TCollapsePanel*>(x)) {
+        // A container with its own button-face background would cover the style's base colour:
+        // it takes its parent's colour instead.
         if (x->testAttribute(Qt::WA_SetPalette) &&
-            FromQColor(x->palette().color(role)) == ColorToRGB(clBtnFace)) {
-            QPalette own = x->palette();
-            own.setColor(role, x->parentWidget()->palette().color(role));
-            x->setPalette(own);
-        }
+            FromQColor(x->palette().color(x->backgroundRole())) == (ColorToRGB(clBtnFace) & 0xFFFFFF))
+            x->setPalette(QPalette());
     } else if (auto* label = qobject_cast<QLabel*>(x); label && label->autoFillBackground()) {
         const TColor colour = FromQColor(label->palette().color(label->backgroundRole()));
-        if (!label->testAttribute(Qt::WA_SetPalette) || colour == ColorToRGB(clBtnFace) || colour == clSilver)
-            label->setAutoFillBackground(false);
+        if (!label->testAttribute(Qt::WA_SetPalette) || colour == (ColorToRGB(clBtnFace) & 0xFFFFFF) ||
+            colour == clSilver)
+            label->setAutoFillBackground(false); // transparent: the panel shows through
     }
-    if (isPlainPanel || x == nullptr)
-        return;
+    if (isPanel)
+        for (QWidget* child : ChildWidgets(x))
+            PrepareChildControls(child);
 }
 
 void TCollapsePanel::paintEvent(QPaintEvent* e) {
@@ -762,13 +760,6 @@ void TCollapsePanel::paintEvent(QPaintEvent* e) {
     fCanvas = nullptr;
 }
 
-void TCollapsePanel::changeEvent(QEvent* e) {
-    // The style sets the panel's colour while painting; that must not ask for another paint.
-    if (e->type() == QEvent::PaletteChange && fColorFromPaint)
-        return;
-    TAlignPanel::changeEvent(e);
-}
-
 TColor TCollapsePanel::Color() const {
     if (fParentColor && parentWidget())
         return FromQColor(parentWidget()->palette().color(parentWidget()->backgroundRole()));
@@ -782,9 +773,14 @@ void TCollapsePanel::SetColor(TColor value) {
     fParentColor = false;
     QPalette own = palette();
     own.setColor(QPalette::Window, ToQColor(value));
-    fColorFromPaint = fCanvas != nullptr;
+    // The style sets the colour while painting, which must not ask for another paint of the panel.
+    const bool painting = fCanvas != nullptr;
+    const bool updatesWereDisabled = testAttribute(Qt::WA_UpdatesDisabled);
+    if (painting)
+        setAttribute(Qt::WA_UpdatesDisabled, true);
     setPalette(own);
-    fColorFromPaint = false;
+    if (painting)
+        setAttribute(Qt::WA_UpdatesDisabled, updatesWereDisabled);
 }
 
 void TCollapsePanel::SetParentColor(bool value) {

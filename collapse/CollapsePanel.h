@@ -359,7 +359,6 @@ protected:
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
-    void changeEvent(QEvent* e) override;
 
 private:
     void TriggerReady(TTriggerObject* sender, bool aDirection);
@@ -403,7 +402,6 @@ private:
     TSizeConstraints fConstraints;
     bool fLoadedDone = false;
     bool fDestroying = false;
-    bool fColorFromPaint = false;
     QPainter* fCanvas = nullptr;
 };
 

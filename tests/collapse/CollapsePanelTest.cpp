@@ -27,7 +27,10 @@ namespace {
 class TMeasureStyle : public TCollapsStyle {
 public:
     static const TCollapsStyleClass Class;
-    TMeasureStyle(int header, int bottom) : fHeader(header), fBottom(bottom) {}
+    // collapsedExtra: added to the header height for the collapsed height
+    TMeasureStyle(int header, int bottom, int collapsedExtra = 0) : fHeader(header), fBottom(bottom) {
+        fShadowWidth = collapsedExtra;
+    }
     [[nodiscard]] const TCollapsStyleClass* ClassType() const override { return &Class; }
     [[nodiscard]] int GetCollapsePanelHeaderHeight(const TCollapsePanel*) const override { return fHeader; }
     [[nodiscard]] int GetCollapsePanelBottomSpace(const TCollapsePanel*) const override { return fBottom; }
@@ -51,8 +54,8 @@ protected:
         ASSERT_TRUE(TriggerThread()->Triggers().empty());
     }
 
-    static void UseStyle(int header, int bottom) {
-        CollapseHolder()->SetCollapsStyleObj(std::make_unique<TMeasureStyle>(header, bottom));
+    static void UseStyle(int header, int bottom, int collapsedExtra = 0) {
+        CollapseHolder()->SetCollapsStyleObj(std::make_unique<TMeasureStyle>(header, bottom, collapsedExtra));
     }
 
     // A shown panel on the form; with a child whose bottom edge is at childBottom unless 0.
@@ -161,17 +164,18 @@ TEST_F(CollapsePanelTest, SwitchesOffAnimation) {
 }
 
 TEST_F(CollapsePanelTest, CollapsingWithoutChildrenOnlyStoresTheState) {
-    UseStyle(30, 5);
+    UseStyle(40, 5, -10); // expanded without children 40, collapsed 30
     TCollapsePanel* panel = NewPanel();
-    panel->SetHeight(80);
-    panel->SetExpandSteps(0);
+    ASSERT_EQ(panel->Height(), 40);
     TEventLog log;
     log.Attach(panel);
     panel->SetCollapse(true);
     EXPECT_TRUE(panel->Collapse());
-    EXPECT_EQ(panel->Height(), 80);
+    EXPECT_FALSE(panel->Sizeing());
+    EXPECT_EQ(Running(panel), nullptr);
+    EXPECT_EQ(panel->Height(), 40);
     EXPECT_EQ(log.entries, std::vector<std::string>{"before collapse"});
-    panel->resize(210, 80); // the next resize re-expands: to the collapsed height
+    panel->resize(210, 40); // the next resize re-expands: to the collapsed height
     EXPECT_EQ(panel->Height(), 30);
 }
 
@@ -246,23 +250,22 @@ TEST_F(CollapsePanelTest, ExpandingWithCollapseOtherPanelsCollapsesTheSiblingsOn
     TCollapsePanel* elsewhere = NewPanel(100);
     a->SetExpandSteps(0);
     a->SetCollapse(true);
-    a->SetCollapseOtherPanels(true); // only when expanded does it collapse the others
-    EXPECT_FALSE(b->Collapse());
-    a->SetCollapse(false);
+    a->SetCollapseOtherPanels(true); // switching it on collapses the siblings at once
     EXPECT_TRUE(b->Collapse());
     EXPECT_TRUE(c->Collapse());
-    EXPECT_FALSE(elsewhere->Collapse());
-    EXPECT_NE(Running(b), nullptr); // each with its own animation
+    RunAnimations();
+    b->SetCollapse(false);
+    c->SetCollapse(false);
+    RunAnimations();
+    a->SetCollapse(false); // expanding collapses every sibling, each with its own animation
+    EXPECT_TRUE(b->Collapse());
+    EXPECT_TRUE(c->Collapse());
+    EXPECT_NE(Running(b), nullptr);
     EXPECT_NE(Running(c), nullptr);
+    EXPECT_FALSE(elsewhere->Collapse());
     RunAnimations();
     EXPECT_EQ(b->Height(), 30);
-    // Switching it on while expanded collapses the siblings at once.
-    b->SetCollapse(false);
-    RunAnimations();
-    a->SetCollapseOtherPanels(false);
-    a->SetCollapseOtherPanels(true);
-    EXPECT_TRUE(b->Collapse());
-    RunAnimations();
+    EXPECT_EQ(elsewhere->Height(), 106);
 }
 
 TEST_F(CollapsePanelTest, ReversingARunningChangeOrdersTheEvents) {
@@ -289,6 +292,7 @@ TEST_F(CollapsePanelTest, ChildrenLieOutOfSightOnlyWhileCollapsedAtRest) {
     TCollapsePanel* panel = NewPanel();
     auto* edit = new QLineEdit(panel);
     SetWidgetAlign(edit, TAlign::alTop);
+    edit->show();
     panel->RealignNow();
     panel->ReExpand();
     const int restingTop = edit->y();

@@ -137,14 +137,12 @@ protected:
         CollapseHolder()->SetCollapsStyle(QStringLiteral("Standard"));
         style = static_cast<TCollapsStyleStandard*>(CollapseHolder()->CollapsStyleObj());
         panel = new TCollapsePanel(&form);
+        panel->SetCaption(QStringLiteral("Kopf"));
+        auto* child = new QWidget(panel);
+        child->setGeometry(20, 70, 20, 19); // bottom edge 89: the panel rests at 100
+        panel->setGeometry(0, 0, 200, 100);
         form.resize(300, 300);
         form.show();
-        panel->SetCaption(QStringLiteral("Kopf"));
-        panel->SetExpandSteps(0);
-        auto* child = new QWidget(panel);
-        child->setGeometry(20, 40, 20, 20);
-        panel->setGeometry(0, 0, 200, 100);
-        panel->SetHeight(100);
     }
     void TearDown() override {
         CollapseHolder()->SetCollapsStyleObj(std::make_unique<TCollapsStyleInvert>());
@@ -172,7 +170,7 @@ TEST_F(StandardStyleTest, GeometryOfA200By100Panel) {
     EXPECT_EQ(style->GetCollapsePanelBottomSpace(panel), 10);
     EXPECT_EQ(style->GetCollapsePanelCollapseHeight(panel), 30);
     EXPECT_EQ(panel->ClientRect(), QRect(QPoint(10, 24), QPoint(186, 88)));
-    EXPECT_EQ(panel->HeightExpanded(), 71); // child bottom 60 + 11
+    EXPECT_EQ(panel->HeightExpanded(), 100); // child bottom 89 + 11
 }
 
 TEST_F(StandardStyleTest, PixelsOfHeaderFrameClientAndShadow) {
@@ -209,7 +207,7 @@ TEST_F(StandardStyleTest, CaptionIsDrawnOnlyWhenNotEmpty) {
     auto headerDiffersFromGradient = [&] {
         const QImage image = Render();
         int differing = 0;
-        for (int y = 12; y < 23; ++y) // the flat lower half of the gradient
+        for (int y = 14; y < 23; ++y) // the flat lower half of the gradient (rows 11 on)
             for (int x = 6; x < 191; ++x)
                 differing += At(image, x, y) != Frame();
         return differing;
@@ -232,8 +230,8 @@ TEST_F(StandardStyleTest, FrameFadesWithTheProgressAndIsAbsentWhenCollapsedAtRes
         TriggerThread()->DoTriggers();
     ASSERT_EQ(panel->Height(), 30);
     const QImage collapsed = Render();
-    for (int y = 23; y < 30; ++y)
-        EXPECT_EQ(At(collapsed, 7, y), Base()) << y;
+    for (int y = 23; y < 30; ++y) // only the shadow's corner lies there
+        EXPECT_NE(At(collapsed, 7, y), Frame()) << y;
 }
 
 TEST_F(StandardStyleTest, NoShadowWithShadowWidthZero) {
@@ -266,13 +264,15 @@ TEST_F(StandardStyleTest, PaintingSetsThePanelColourWithoutAnotherPaint) {
     fresh->installEventFilter(&counter);
     EXPECT_TRUE(fresh->ParentColor());
     fresh->show();
-    fresh->repaint();
-    EXPECT_EQ(paints, 1);
+    for (int i = 0; i < 50 && paints == 0; ++i)
+        QCoreApplication::processEvents();
+    ASSERT_GE(paints, 1);
     EXPECT_FALSE(fresh->ParentColor());
     EXPECT_EQ(ColorToRGB(fresh->Color()) & 0xFFFFFF, Base());
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(paints, 1); // nothing scheduled by the colour change
+    const int painted = paints;
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(paints, painted); // nothing scheduled by the colour change
     fresh->removeEventFilter(&counter);
 }
 

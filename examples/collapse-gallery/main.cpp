@@ -1,0 +1,131 @@
+// Collapse panels in a scroll area: plain ones with controls inside, an accordion group, a plain
+// panel mode, the style switch and the collapse panels' scale percent. The panels remember their
+// state per user (AutoSave).
+#include "app/ModuleOrder.h"
+#include "collapse/CollapsePanel.h"
+#include "platform/AlignLayout.h"
+#include "platform/StartupSequence.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace orma {
+namespace {
+
+// A child stacked from the top of the panel's client area at its natural height.
+template <typename Widget> Widget* AddTop(TCollapsePanel* panel, Widget* widget) {
+    widget->setParent(panel);
+    widget->resize(widget->sizeHint());
+    SetWidgetAlign(widget, TAlign::alTop);
+    return widget;
+}
+
+TCollapsePanel* NewPanel(QWidget* parent, const QString& caption, const QString& saveName) {
+    auto* panel = new TCollapsePanel(parent);
+    panel->SetCaption(caption);
+    panel->SetAutoSaveByName(saveName);
+    panel->SetAutoSave(true);
+    panel->SetAutoLoad(true);
+    parent->layout()->addWidget(panel);
+    return panel;
+}
+
+void FillSettingsPanel(TCollapsePanel* panel) {
+    AddTop(panel, new QLabel(QStringLiteral("Name des Postfachs:")));
+    AddTop(panel, new QLineEdit(QStringLiteral("info@example.org")));
+    AddTop(panel, new QCheckBox(QStringLiteral("Nachrichten nach dem Abholen löschen")));
+    AddTop(panel, new QCheckBox(QStringLiteral("Anhänge getrennt speichern")));
+}
+
+void FillAccordion(QWidget* group) {
+    const QString names[] = {QStringLiteral("Eingang"), QStringLiteral("Ausgang"), QStringLiteral("Archiv")};
+    for (const QString& name : names) {
+        TCollapsePanel* panel = NewPanel(group, QStringLiteral("Akkordeon: %1").arg(name),
+                                         QStringLiteral("Gallery %1").arg(name));
+        AddTop(panel, new QLabel(QStringLiteral("Nur eines dieser drei Panels ist offen.")));
+        AddTop(panel, new QLineEdit(QStringLiteral("Ordner %1").arg(name)));
+        panel->SetCollapseOtherPanels(true);
+    }
+}
+
+QWidget* Toolbar(QWidget* parent) {
+    auto* bar = new QWidget(parent);
+    auto* row = new QHBoxLayout(bar);
+    row->addWidget(new QLabel(QStringLiteral("Skalierung %:"), bar));
+    auto* percent = new QSpinBox(bar);
+    percent->setRange(50, 300);
+    percent->setSingleStep(25);
+    percent->setValue(CollapsePanelScaler()->ScalePercent());
+    QObject::connect(percent, &QSpinBox::valueChanged, bar, [](int value) {
+        RunGuarded([value] { CollapsePanelScaler()->SetScalePercent(value); });
+    });
+    row->addWidget(percent);
+    auto* style = new QComboBox(bar);
+    style->addItem(QStringLiteral("Anfangsstil"));
+    for (const TCollapsStyleEntry& entry : CollapseHolder()->RegisteredStyles())
+        style->addItem(entry.name);
+    QObject::connect(style, &QComboBox::currentIndexChanged, bar, [style](int index) {
+        if (index > 0)
+            CollapseHolder()->SetCollapsStyle(style->currentText());
+    });
+    row->addWidget(style);
+    auto* animate = new QCheckBox(QStringLiteral("Animation"), bar);
+    animate->setChecked(CollapseAnimationEnabled);
+    QObject::connect(animate, &QCheckBox::toggled, bar, [](bool on) { CollapseAnimationEnabled = on; });
+    row->addWidget(animate);
+    row->addStretch();
+    return bar;
+}
+
+QWidget* PanelColumn(QWidget* parent) {
+    auto* column = new QWidget(parent);
+    auto* layout = new QVBoxLayout(column);
+    layout->setSpacing(4);
+    FillSettingsPanel(
+        NewPanel(column, QStringLiteral("Postfach & Abholung"), QStringLiteral("Gallery Postfach")));
+
+    auto* group = new QWidget(column);
+    auto* groupLayout = new QVBoxLayout(group);
+    groupLayout->setContentsMargins(0, 0, 0, 0);
+    groupLayout->setSpacing(4);
+    FillAccordion(group);
+    layout->addWidget(group);
+
+    TCollapsePanel* more = NewPanel(column, QStringLiteral("Mehr Text"), QStringLiteral("Gallery Text"));
+    for (int i = 1; i <= 8; ++i)
+        AddTop(more, new QLabel(QStringLiteral("Zeile %1 eines längeren Inhalts").arg(i)));
+    AddTop(more, new QPushButton(QStringLiteral("Schaltfläche")));
+
+    TCollapsePanel* plain = NewPanel(column, QStringLiteral("Ohne Kopf"), QStringLiteral("Gallery Plain"));
+    AddTop(plain, new QLabel(QStringLiteral("Dieses Panel verhält sich wie ein einfaches Panel (AsPanel).")));
+    plain->SetAsPanel(true);
+
+    layout->addStretch();
+    return column;
+}
+
+} // namespace
+} // namespace orma
+
+int main(int argc, char** argv) {
+    orma::TStartupSequence sequence(argc, argv, orma::ProgramModules());
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Collapse Gallery"));
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Collapse-Panels"));
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(orma::Toolbar(&window));
+    auto* scroll = new QScrollArea(&window);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(orma::PanelColumn(scroll));
+    layout->addWidget(scroll);
+    window.resize(480, 520);
+    window.show();
+    return sequence.Application().exec();
+}
