@@ -75,6 +75,10 @@ struct TFilterKernels {
     void (*horizontal)(const float* src, const float* taps, int tapCount, float* out, int count);
     // out[j] := the rounded, limited sum of taps applied to rows[t][j], j < count.
     void (*vertical)(const float* const* rows, const float* taps, int tapCount, uint8_t* out, int count);
+    // Two neighbouring rows at once, each loaded row serving both: out0 from rows[0 ... tapCount - 1],
+    // out1 from rows[1 ... tapCount].
+    void (*verticalPair)(const float* const* rows, const float* taps, int tapCount, uint8_t* out0,
+                         uint8_t* out1, int count);
     // Sharpen of interior bytes j in [begin, end) of a row with rows above and below.
     void (*sharpen)(const uint8_t* up, const uint8_t* mid, const uint8_t* down, uint8_t* out, int begin,
                     int end, int amount);
@@ -114,6 +118,12 @@ void VerticalPlain(const float* const* rows, const float* taps, int tapCount, ui
             sum = std::fma(rows[t][j], taps[t], sum);
         out[j] = RoundToByte(sum);
     }
+}
+
+void VerticalPairPlain(const float* const* rows, const float* taps, int tapCount, uint8_t* out0,
+                       uint8_t* out1, int count) {
+    VerticalPlain(rows, taps, tapCount, out0, count);
+    VerticalPlain(rows + 1, taps, tapCount, out1, count);
 }
 
 void SharpenPlain(const uint8_t* up, const uint8_t* mid, const uint8_t* down, uint8_t* out, int begin,
@@ -193,6 +203,53 @@ ORMA_AVX2 void VerticalAvx2(const float* const* rows, const float* taps, int tap
     }
 }
 
+// Stores 32 bytes, or the first count of them.
+ORMA_AVX2 void StoreBytes(uint8_t* out, __m256i bytes, int count) {
+    if (count >= 32) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
+        return;
+    }
+    alignas(32) uint8_t tail[32];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(tail), bytes);
+    std::memcpy(out, tail, static_cast<size_t>(count));
+}
+
+ORMA_AVX2 __m256i RoundToBytes(const __m256* sums) {
+    return PackToBytes(_mm256_cvtps_epi32(sums[0]), _mm256_cvtps_epi32(sums[1]), _mm256_cvtps_epi32(sums[2]),
+                       _mm256_cvtps_epi32(sums[3]));
+}
+
+ORMA_AVX2 void VerticalPairAvx2(const float* const* rows, const float* taps, int tapCount, uint8_t* out0,
+                                uint8_t* out1, int count) {
+    for (int j = 0; j < count; j += 32) {
+        __m256 a[4];
+        __m256 b[4];
+#pragma GCC unroll 4
+        for (int v = 0; v < 4; ++v) {
+            a[v] = _mm256_mul_ps(_mm256_loadu_ps(rows[0] + j + 8 * v), _mm256_broadcast_ss(taps));
+            b[v] = _mm256_setzero_ps();
+        }
+        for (int q = 1; q < tapCount; ++q) {
+            const float* r = rows[q] + j;
+            const __m256 wa = _mm256_broadcast_ss(taps + q);
+            const __m256 wb = _mm256_broadcast_ss(taps + q - 1);
+#pragma GCC unroll 4
+            for (int v = 0; v < 4; ++v) {
+                const __m256 x = _mm256_loadu_ps(r + 8 * v);
+                a[v] = _mm256_fmadd_ps(x, wa, a[v]);
+                b[v] = _mm256_fmadd_ps(x, wb, b[v]);
+            }
+        }
+        const float* last = rows[tapCount] + j;
+        const __m256 wl = _mm256_broadcast_ss(taps + tapCount - 1);
+#pragma GCC unroll 4
+        for (int v = 0; v < 4; ++v)
+            b[v] = _mm256_fmadd_ps(_mm256_loadu_ps(last + 8 * v), wl, b[v]);
+        StoreBytes(out0 + j, RoundToBytes(a), count - j);
+        StoreBytes(out1 + j, RoundToBytes(b), count - j);
+    }
+}
+
 ORMA_AVX2 __m256i LoadBytes8(const uint8_t* p) {
     return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
 }
@@ -232,17 +289,18 @@ const TFilterKernels& Kernels() {
     static const TFilterKernels kernels = [] {
 #if ORMA_HAVE_AVX2_PATH
         if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
-            return TFilterKernels{ToFloatAvx2, HorizontalAvx2, VerticalAvx2, SharpenAvx2};
+            return TFilterKernels{ToFloatAvx2, HorizontalAvx2, VerticalAvx2, VerticalPairAvx2, SharpenAvx2};
 #endif
-        return TFilterKernels{ToFloatPlain, HorizontalPlain, VerticalPlain, SharpenPlain};
+        return TFilterKernels{ToFloatPlain, HorizontalPlain, VerticalPlain, VerticalPairPlain, SharpenPlain};
     }();
     return kernels;
 }
 
 // ---- blur driver -------------------------------------------------------------------------------
 //
-// The vertical pass needs 2K + 1 rows of horizontal sums. They live in a ring of rows, and for
-// large radii the image is cut into column strips so that the ring stays in the second-level cache.
+// The vertical pass makes two output rows at a time from 2K + 2 rows of horizontal sums. They live
+// in a ring of rows, and for large radii the image is cut into column strips so that the ring stays
+// in the second-level cache.
 
 constexpr size_t RingBudgetBytes = 512 * 1024;
 
@@ -259,23 +317,29 @@ int StripWidth(int tapCount, int width) {
 class TBlurStrip {
 public:
     TBlurStrip(const TBlurKernel& kernel, int width, int height, int stripWidth)
-        : kernel_(kernel), width_(width), height_(height), ringRows_(std::min(kernel.TapCount(), height)),
+        : kernel_(kernel), width_(width), height_(height), ringRows_(std::min(kernel.TapCount() + 1, height)),
           rowFloats_(RoundUpToBlock(BytesPerPixel * stripWidth)),
           source_(static_cast<size_t>(rowFloats_ + BytesPerPixel * (kernel.TapCount() - 1) + BlockFloats)),
           ring_(static_cast<size_t>(ringRows_) * static_cast<size_t>(rowFloats_)),
-          rows_(static_cast<size_t>(kernel.TapCount())) {}
+          rows_(static_cast<size_t>(kernel.TapCount() + 1)) {}
 
     // Blurs columns x0 ... x0 + count - 1: reads source rows, writes target rows.
     void Run(const QImage& source, QImage& target, int x0, int count) {
         int next = 0;
         const int k = kernel_.half;
-        for (int y = 0; y < height_; ++y) {
-            for (const int last = std::min(y + k, height_ - 1); next <= last; ++next)
+        for (int y = 0; y < height_; y += 2) {
+            const bool pair = y + 1 < height_;
+            for (const int last = std::min(y + pair + k, height_ - 1); next <= last; ++next)
                 Horizontal(source.constScanLine(next), next, x0, count);
-            for (int t = 0; t < kernel_.TapCount(); ++t)
+            for (int t = 0; t < kernel_.TapCount() + pair; ++t)
                 rows_[static_cast<size_t>(t)] = RingRow(std::clamp(y + t - k, 0, height_ - 1));
-            Kernels().vertical(rows_.data(), kernel_.Taps(), kernel_.TapCount(),
-                               target.scanLine(y) + BytesPerPixel * x0, BytesPerPixel * count);
+            uint8_t* out = target.scanLine(y) + BytesPerPixel * x0;
+            if (pair)
+                Kernels().verticalPair(rows_.data(), kernel_.Taps(), kernel_.TapCount(), out,
+                                       target.scanLine(y + 1) + BytesPerPixel * x0, BytesPerPixel * count);
+            else
+                Kernels().vertical(rows_.data(), kernel_.Taps(), kernel_.TapCount(), out,
+                                   BytesPerPixel * count);
         }
     }
 
@@ -314,7 +378,7 @@ private:
 void BlurImage(QImage& image, const TBlurKernel& kernel) {
     const int width = image.width();
     const int height = image.height();
-    const int stripWidth = StripWidth(kernel.TapCount(), width);
+    const int stripWidth = StripWidth(kernel.TapCount() + 1, width);
     // Each row's horizontal sums are taken before that row is written, so one strip can work in
     // place; neighbouring strips read across their edges and need the unchanged source.
     QImage copy;
