@@ -208,9 +208,10 @@ void TCustomCipherEncoder::CipherFile(const QString& aFileName, TCipherDirection
         QFile in(tempName);
         if (!in.open(QIODevice::ReadOnly))
             Fail(QStringLiteral("Cannot open \"%1\": %2").arg(tempName, in.errorString()));
-        // NewOnly: a file that appeared under the name meanwhile is not overwritten.
+        // NewOnly: a file that appeared under the name meanwhile is not overwritten. The former
+        // permissions carry over, so that a file only its owner could read stays so.
         QFile out(aFileName);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly, in.permissions()))
             Fail(QStringLiteral("Cannot create \"%1\": %2").arg(aFileName, out.errorString()));
         try {
             CipherStream(in, out, 0, direction, aProgressCallback);

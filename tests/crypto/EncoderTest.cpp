@@ -243,6 +243,16 @@ TEST_F(FileForm, RoundTripLeavesNoTemporaryFile) {
     }
 }
 
+TEST_F(FileForm, KeepsTheFilesPermissions) {
+    const QString path = Write(RandomBytes(100));
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    ASSERT_TRUE(QFile::setPermissions(path, ownerOnly));
+    Encoder()->EncodeFile(path);
+    EXPECT_EQ(QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), ownerOnly);
+    Encoder()->DecodeFile(path);
+    EXPECT_EQ(QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), ownerOnly);
+}
+
 TEST_F(FileForm, WorksUnderATemporaryNameWithTheGuidAsExtension) {
     const QString path = Write(RandomBytes(20000), QStringLiteral("client.secret.txt"));
     TProgress progress;
