@@ -247,6 +247,21 @@ QImage MakeGlossColumn(TColor base, TColor gloss, int height) {
     return column;
 }
 
+// The column from the cache, made and added on the first use. Outside the cache's lifetime (before
+// its start-up step or after its end step) the column is made for this one call.
+QImage CachedGlossColumn(TColor base, TColor gloss, int height) {
+    TGraphicCacheList* cache = GraphicCache();
+    if (!cache)
+        return MakeGlossColumn(base, gloss, height);
+    const QString key = GlossKey(base, gloss, height);
+    QImage* column = nullptr;
+    if (!cache->TryGetBitmap(key, column)) {
+        cache->Add(key, MakeGlossColumn(base, gloss, height));
+        cache->TryGetBitmap(key, column);
+    }
+    return *column;
+}
+
 } // namespace
 
 void DrawGlossGradient(QPainter& canvas, const QRect& rect, TColor color, float factor) {
@@ -258,15 +273,9 @@ void DrawGlossGradient(QPainter& canvas, const QRect& rect, TColor color, float 
         gloss = BlendColors(ColorToRGB(color), base, factor);
     }
     if (height > 0) {
-        const QString key = GlossKey(base, gloss, height);
-        QImage* column = nullptr;
-        if (!GraphicCache()->TryGetBitmap(key, column)) {
-            GraphicCache()->Add(key, MakeGlossColumn(base, gloss, height));
-            GraphicCache()->TryGetBitmap(key, column);
-        }
         canvas.save();
         canvas.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        canvas.drawImage(rect, *column);
+        canvas.drawImage(rect, CachedGlossColumn(base, gloss, height));
         canvas.restore();
     }
     canvas.setBrush(QBrush(canvas.brush().color(), Qt::NoBrush));
