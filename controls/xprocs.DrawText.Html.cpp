@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
+#include <array>
 #include <initializer_list>
 
 namespace orma {
@@ -29,7 +30,7 @@ QString TrimBlanks(const QString& text) {
     return text.mid(first, last - first);
 }
 
-QString TrimTrailingBlanks(const QString& text) {
+QStringView TrimTrailingBlanks(QStringView text) {
     qsizetype last = text.size();
     while (last > 0 && IsBlank(text.at(last - 1)))
         --last;
@@ -41,12 +42,74 @@ QString Visible(QString text) {
     return text.replace(kSoftHyphen, QLatin1Char('-'));
 }
 
-int TextWidth(const QPainter& canvas, const QString& text) {
-    return canvas.fontMetrics().horizontalAdvance(Visible(text));
+// Text extents in one font. The routine's fonts have no kerning and no ligatures, so a text's width
+// is the sum of its characters' advance widths; keeping those per character spares shaping every word.
+class TExtents {
+public:
+    TExtents(const QFont& font, const QPaintDevice* device, int dpi)
+        : fFont(font), fDpi(dpi), fMetrics(font, device), fHeight(QFontMetrics(font, device).height()),
+          fAscent(QFontMetrics(font, device).ascent()) {
+        fLatin.fill(-1);
+    }
+
+    [[nodiscard]] bool Matches(const QFont& font, int dpi) const { return fDpi == dpi && fFont == font; }
+    [[nodiscard]] int Height() const { return fHeight; }
+    [[nodiscard]] int Ascent() const { return fAscent; }
+
+    [[nodiscard]] int Width(QStringView text) {
+        qreal width = 0;
+        for (const QChar c : text) {
+            constexpr char16_t kFirstCombiningMark = 0x0300;
+            if (c.unicode() >= kFirstCombiningMark &&
+                (c.isSurrogate() || c.category() == QChar::Mark_NonSpacing))
+                return qRound(fMetrics.horizontalAdvance(Visible(text.toString())));
+            width += Advance(c == kSoftHyphen ? QLatin1Char('-') : c);
+        }
+        return qRound(width);
+    }
+
+private:
+    qreal Advance(QChar c) {
+        if (c.unicode() < fLatin.size()) {
+            qreal& known = fLatin[c.unicode()];
+            if (known < 0)
+                known = fMetrics.horizontalAdvance(c);
+            return known;
+        }
+        return fMetrics.horizontalAdvance(c);
+    }
+
+    QFont fFont;
+    int fDpi;
+    QFontMetricsF fMetrics;
+    int fHeight;
+    int fAscent;
+    std::array<qreal, 256> fLatin;
+};
+
+// The extents of the canvas's current font; the last few fonts stay known between calls.
+TExtents& ExtentsOf(const QPainter& canvas) {
+    constexpr std::size_t kKeptFonts = 16;
+    thread_local std::vector<std::unique_ptr<TExtents>> known;
+    const int dpi = canvas.device()->logicalDpiY();
+    const auto it = std::find_if(known.begin(), known.end(),
+                                 [&](const auto& extents) { return extents->Matches(canvas.font(), dpi); });
+    if (it != known.end()) {
+        std::rotate(known.begin(), it, it + 1);
+    } else {
+        if (known.size() == kKeptFonts)
+            known.pop_back();
+        known.insert(known.begin(), std::make_unique<TExtents>(canvas.font(), canvas.device(), dpi));
+    }
+    return *known.front();
+}
+
+int TextWidth(const QPainter& canvas, QStringView text) {
+    return ExtentsOf(canvas).Width(text);
 }
 
 int TextHeight(const QPainter& canvas) {
-    return canvas.fontMetrics().height();
+    return ExtentsOf(canvas).Height();
 }
 
 void SetFontColor(QPainter& canvas, const QColor& color) {
@@ -116,8 +179,18 @@ void ApplyFontAttributes(QPainter& canvas, const QString& tag) {
     }
 }
 
-void ReplaceAll(QString& text, const QString& from, const QString& to) {
-    text.replace(from, to, Qt::CaseInsensitive);
+// Writes every occurrence of the given tags in their upper-case form (one pass over the text).
+void NormaliseTags(QString& text, std::initializer_list<const char*> tags) {
+    for (qsizetype at = text.indexOf(QLatin1Char('<')); at >= 0;
+         at = text.indexOf(QLatin1Char('<'), at + 1)) {
+        for (const char* tag : tags) {
+            const QLatin1String upper(tag);
+            if (QStringView(text).mid(at).startsWith(upper, Qt::CaseInsensitive)) {
+                text.replace(at, upper.size(), upper);
+                break;
+            }
+        }
+    }
 }
 
 void SetStyle(QPainter& canvas, const QString& tag) {
@@ -230,7 +303,7 @@ void TTextItem::ApplyTag(QPainter& ACanvas, bool ACalcOnly, TFontStack& AFontSta
         ApplyFontAttributes(ACanvas, fText);
     } else if (fText == QLatin1String("<BR>")) {
         if (ACalcOnly) {
-            fy += ACanvas.fontMetrics().height();
+            fy += TextHeight(ACanvas);
             fx = 0;
         }
     } else {
@@ -252,22 +325,29 @@ void TTextItem::OutToCanvas(QPainter& ACanvas, const QRect& ARect, bool ACalcOnl
             fx = 0;
         }
     } else {
-        ACanvas.drawText(fx, fy + ACanvas.fontMetrics().ascent(), Visible(TrimTrailingBlanks(fText)));
+        ACanvas.drawText(fx, fy + ExtentsOf(ACanvas).Ascent(), Visible(TrimTrailingBlanks(fText).toString()));
     }
 }
 
 // ---- DrawHtmlText ----
 
+QFont ExtentFont(QFont font) {
+    font.setKerning(false);
+    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
+    return font;
+}
+
 QString PreprocessHtmlText(QString AText) {
     while (AText.contains(QLatin1String("&&")))
         AText.replace(QLatin1String("&&"), QLatin1String("&"));
     AText.remove(QChar(10));
-    ReplaceAll(AText, QStringLiteral("<BR>"), QStringLiteral("<BR>"));
+    NormaliseTags(AText, {"<BR>"});
     AText.replace(QChar(13), QLatin1String("<BR>"));
-    ReplaceAll(AText, QStringLiteral("&shy;"), QString(kSoftHyphen));
-    ReplaceAll(AText, QStringLiteral("&nbsp;"), QString(kNoBreakSpace));
-    for (const char* tag : {"<B>", "<U>", "<S>", "<I>", "<FONT ", "</B>", "</U>", "</S>", "</I>", "</FONT>"})
-        ReplaceAll(AText, QLatin1String(tag), QLatin1String(tag));
+    if (AText.contains(QLatin1Char('&'))) {
+        AText.replace(QLatin1String("&shy;"), QString(kSoftHyphen), Qt::CaseInsensitive);
+        AText.replace(QLatin1String("&nbsp;"), QString(kNoBreakSpace), Qt::CaseInsensitive);
+    }
+    NormaliseTags(AText, {"<B>", "<U>", "<S>", "<I>", "<FONT ", "</B>", "</U>", "</S>", "</I>", "</FONT>"});
     return AText;
 }
 
@@ -307,6 +387,7 @@ void DrawHtmlText(QPainter& ACanvas, const QString& AText, TAlignment AAlignment
     const TFontSaver callerFont(ACanvas);
     TFontStack fontStack(ACanvas);
     fontStack.PushFont();
+    ACanvas.setFont(ExtentFont(ACanvas.font()));
     ACanvas.setBrush(Qt::NoBrush);
     ACanvas.setBackgroundMode(Qt::TransparentMode);
 

@@ -76,6 +76,10 @@ using TTextItems = std::vector<std::unique_ptr<TTextItem>>;
 // Splits pre-processed text into words (each with its trailing blank, hyphen or soft hyphen) and tags.
 [[nodiscard]] TTextItems TokenizeHtmlText(const QString& AText);
 
+// The font as the routine measures and draws it: plain advance widths, no kerning and no ligatures,
+// like the text extents of the desktop toolkit this was designed on (and much faster to measure).
+[[nodiscard]] QFont ExtentFont(QFont font);
+
 // Draws `AText` into `ARect` (lines wrap at its width; its height is no limit), or with `ACalcOnly`
 // only measures it and sets the height of `ARect` to the height of the laid-out text.
 // The canvas's font and colour are those of the caller afterwards; its brush is left empty.

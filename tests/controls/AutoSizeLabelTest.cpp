@@ -116,9 +116,9 @@ TEST(AutoSizeLabel, CaptionIsABoldTitleOverThePlainDescription) {
         QPainter painter(&expected);
         painter.fillRect(expected.rect(), ToQColor(clBtnFace));
         painter.setPen(on.label->palette().color(QPalette::WindowText));
-        painter.setFont(Bold());
+        painter.setFont(ExtentFont(Bold()));
         painter.drawText(b, b + painter.fontMetrics().ascent(), "Titel");
-        painter.setFont(FixedTestFont());
+        painter.setFont(ExtentFont(FixedTestFont()));
         painter.drawText(b, b + TextHeight(Bold()) + space + painter.fontMetrics().ascent(), "Text");
     }
     EXPECT_TRUE(on.label->grab().toImage().convertToFormat(QImage::Format_RGB32) == expected);

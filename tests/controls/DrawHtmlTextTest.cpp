@@ -27,7 +27,7 @@ QFont Styled(bool bold, int pointSize = 0) {
 // Metrics on the same kind of device the tests draw on.
 QFontMetrics Metrics(const QFont& font) {
     static const QImage device = WhiteImage(1, 1);
-    return QFontMetrics(font, &device);
+    return QFontMetrics(ExtentFont(font), &device);
 }
 
 int W(const QString& text, const QFont& font = FixedTestFont()) {
@@ -77,7 +77,7 @@ QImage Expected(const std::vector<TPiece>& pieces) {
     QImage image = WhiteImage(kImageWidth, kImageHeight);
     QPainter painter(&image);
     for (const TPiece& piece : pieces) {
-        painter.setFont(piece.font);
+        painter.setFont(ExtentFont(piece.font));
         painter.setPen(piece.color);
         painter.drawText(piece.x, piece.y + painter.fontMetrics().ascent(), piece.text);
     }
