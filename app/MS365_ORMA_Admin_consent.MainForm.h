@@ -1,0 +1,57 @@
+#pragma once
+// The program's main window: explains the admin consent, offers the sign-in button and shows the
+// organisation's tenant ID once the consent has been granted.
+#include "auth/ov_Microsoft365_OAuth.h"
+#include "platform/AlignLayout.h"
+
+#include <QString>
+#include <memory>
+
+class QLineEdit;
+
+namespace orma {
+
+class TAutoSizeLabel;
+class TSignInButton;
+class TTitleBar;
+class Tov_Band;
+
+class TForm55 final : public TAlignPanel {
+    Q_OBJECT
+public:
+    // The window with its controls, after its after-construction step; not yet shown.
+    [[nodiscard]] static std::unique_ptr<TForm55> Create();
+    ~TForm55() override;
+
+    // The controls, as the form designed them.
+    TTitleBar* TitleBarPanel1;
+    Tov_Band* ov_Band2;
+    TAutoSizeLabel* AutoSizeLabel1;
+    Tov_Band* ov_Band1;
+    Tov_Band* ov_Band68;
+    TSignInButton* JvBitmapButton1;
+    QLineEdit* Edit1;
+
+    [[nodiscard]] Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator* Auth() const { return fAuth.get(); }
+
+    // Runs the consent; returns when the browser window has closed.
+    void JvBitmapButton1Click();
+    void AuthOAuthError(QObject* Sender, Tov_OAuth20_ErrorType ErrorType, const QString& ErrorMsg,
+                        const QString& ErrorDescription);
+    void AuthTenantChanged(QObject* Sender, const QString& NewTenant);
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    TForm55();
+    void CreateControls();
+    void AfterConstruction();
+    void BeforeDestruction();
+    // The window is as wide as designed and as high as its content; the user cannot resize it.
+    void FitToContent();
+
+    std::unique_ptr<Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator> fAuth;
+};
+
+} // namespace orma

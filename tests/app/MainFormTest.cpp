@@ -1,0 +1,181 @@
+#include "app/BuildSettings.h"
+#include "app/MS365_ORMA_Admin_consent.MainForm.h"
+#include "app/SignInButton.h"
+#include "app/TitleBar.h"
+#include "controls/AutoSizeLabel.h"
+#include "controls/ov_Band.h"
+#include "crypto/ov_Password_Tools.h"
+#include "env/ov_Scale.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace orma {
+namespace {
+
+bool SomethingListensOn(std::uint16_t port) {
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+    return socket.waitForConnected(1000);
+}
+
+// The main window at a screen density: 96 dpi is 100 %, 144 dpi 150 %.
+class MainFormAtDensity : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override {
+        previousDpi = SetScreenDpiFunction([dpi = GetParam()] { return dpi; });
+        ReleaseMainScaler();
+        form = TForm55::Create();
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        QTest::qWait(0);
+    }
+    void TearDown() override {
+        form.reset();
+        SetScreenDpiFunction(previousDpi);
+        ReleaseMainScaler();
+    }
+    [[nodiscard]] int Scaled(int value) const { return MainScaler()->ScaleValue(value); }
+
+    TScreenDpiFunction previousDpi;
+    std::unique_ptr<TForm55> form;
+};
+
+TEST_P(MainFormAtDensity, NestsTheControlsAsDesigned) {
+    EXPECT_EQ(form->TitleBarPanel1->parentWidget(), form.get());
+    EXPECT_EQ(form->ov_Band2->parentWidget(), form.get());
+    EXPECT_EQ(form->AutoSizeLabel1->parentWidget(), form->ov_Band2);
+    EXPECT_EQ(form->ov_Band1->parentWidget(), form->ov_Band2);
+    EXPECT_EQ(form->Edit1->parentWidget(), form->ov_Band2);
+    EXPECT_EQ(form->ov_Band68->parentWidget(), form->ov_Band1);
+    EXPECT_EQ(form->JvBitmapButton1->parentWidget(), form->ov_Band68);
+    EXPECT_EQ(form->ov_Band2->Align(), TAlign::alTop);
+    EXPECT_EQ(form->ov_Band1->Align(), TAlign::alTop);
+    EXPECT_EQ(form->ov_Band68->Align(), TAlign::alNone);
+    EXPECT_EQ(WidgetAlign(form->AutoSizeLabel1), TAlign::alTop);
+    EXPECT_EQ(WidgetAlign(form->Edit1), TAlign::alTop);
+}
+
+TEST_P(MainFormAtDensity, SizesFollowTheContent) {
+    const int labelBorder = Scaled(5), innerBorder = Scaled(6), buttonBorder = Scaled(5);
+    auto* label = form->AutoSizeLabel1;
+
+    // The label: its border above and below the wrapped text, which is whole lines.
+    const int lineHeight = QFontMetrics(label->font()).height();
+    const int textHeight = label->height() - 2 * labelBorder;
+    EXPECT_GT(textHeight, 0);
+    EXPECT_EQ(textHeight % lineHeight, 0) << "label " << label->height() << ", line " << lineHeight;
+
+    // The button band: the button and its border all round; the band around it: one border more.
+    EXPECT_EQ(form->JvBitmapButton1->size(), QSize(Scaled(215), Scaled(41)));
+    EXPECT_EQ(form->JvBitmapButton1->pos(), QPoint(buttonBorder, buttonBorder));
+    EXPECT_EQ(form->ov_Band68->size(), form->JvBitmapButton1->size() + QSize(2, 2) * buttonBorder);
+    EXPECT_EQ(form->ov_Band1->height(), form->ov_Band68->geometry().bottom() + 1 + innerBorder);
+
+    // Stacked from the top: label, button band, tenant field; the window is the title strip and them.
+    EXPECT_EQ(label->geometry(), QRect(0, 0, Scaled(624), label->height()));
+    EXPECT_EQ(form->ov_Band1->y(), label->height());
+    EXPECT_EQ(form->Edit1->geometry(),
+              QRect(0, label->height() + form->ov_Band1->height(), Scaled(624), Scaled(38)));
+    EXPECT_EQ(form->ov_Band2->height(), label->height() + form->ov_Band1->height() + form->Edit1->height());
+    EXPECT_EQ(form->TitleBarPanel1->geometry(), QRect(0, 0, Scaled(624), Scaled(31)));
+    EXPECT_EQ(form->ov_Band2->y(), form->TitleBarPanel1->height());
+    EXPECT_EQ(form->size(), QSize(Scaled(624), form->TitleBarPanel1->height() + form->ov_Band2->height()));
+}
+
+TEST_P(MainFormAtDensity, CannotBeResizedAndHasNoMinimiseOrMaximise) {
+    EXPECT_EQ(form->minimumSize(), form->size());
+    EXPECT_EQ(form->maximumSize(), form->size());
+    const Qt::WindowFlags flags = form->windowFlags();
+    EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Window) << "a plain window keeps its task-bar entry";
+    EXPECT_TRUE(flags & Qt::FramelessWindowHint);
+    EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+}
+
+INSTANTIATE_TEST_SUITE_P(Densities, MainFormAtDensity, ::testing::Values(96, 144),
+                         [](const auto& info) { return info.param == 96 ? "At100" : "At150"; });
+
+class MainFormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::ShownErrors().clear();
+        form = TForm55::Create();
+    }
+    std::unique_ptr<TForm55> form;
+};
+
+TEST_F(MainFormTest, ShowsTheDesignedTextsAndFonts) {
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("ORMA Admin Consent"));
+    EXPECT_TRUE(form->AutoSizeLabel1->Caption().startsWith(
+        QStringLiteral("Melden Sie sich mit einem Adminstratorkonto ihrer Organisation bei Microsoft an,")));
+    EXPECT_TRUE(form->AutoSizeLabel1->Caption().endsWith(
+        QStringLiteral("damit die Einrichtung von ORMA für den Mailabruf abgeschlossen werden kann.")));
+    EXPECT_EQ(form->AutoSizeLabel1->BorderWidth(), 5);
+    EXPECT_TRUE(form->AutoSizeLabel1->font().bold());
+    EXPECT_EQ(form->AutoSizeLabel1->font().pixelSize(), 12);
+    EXPECT_EQ(form->Edit1->font().pixelSize(), 21);
+    EXPECT_EQ(form->font().family(), QStringLiteral("Segoe UI"));
+    EXPECT_TRUE(form->Edit1->text().isEmpty());
+    EXPECT_FALSE(form->Edit1->isReadOnly());
+}
+
+TEST_F(MainFormTest, OnlyTheTenantFieldTakesTheFocus) {
+    EXPECT_EQ(form->JvBitmapButton1->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(form->TitleBarPanel1->CloseButton()->focusPolicy(), Qt::NoFocus);
+    EXPECT_NE(form->Edit1->focusPolicy(), Qt::NoFocus);
+    for (const QWidget* child : form->findChildren<QWidget*>())
+        if (child != form->Edit1 && !form->Edit1->isAncestorOf(child))
+            EXPECT_EQ(child->focusPolicy() & Qt::TabFocus, 0) << child->metaObject()->className();
+}
+
+TEST_F(MainFormTest, ConfiguresTheAuthenticatorFromTheBuildSettings) {
+    auto* auth = form->Auth();
+    ASSERT_NE(auth, nullptr);
+    // No tenant yet: the endpoint reads with "organizations" in its place.
+    EXPECT_EQ(auth->AuthorizationEndpoint(),
+              BuildSettings::ConsentEndpoint().replace(QStringLiteral("{tenant}"),
+                                                       QStringLiteral("organizations")));
+    EXPECT_EQ(auth->Scope(), BuildSettings::MailScopeHost());
+    const auto encoder = std::make_shared<TRijndaelEncoder>(BuildSettings::EncoderKeyText());
+    EXPECT_EQ(auth->ClientID(), encoder->Decode(BuildSettings::EncipheredClientID()));
+    EXPECT_EQ(auth->ClientID().size(), 36) << "a client ID is a GUID";
+    EXPECT_TRUE(auth->RedirectionEndpoint().isEmpty());
+    EXPECT_TRUE(auth->ClientSecret().isEmpty());
+    EXPECT_TRUE(auth->Tenant().isEmpty());
+    EXPECT_FALSE(SomethingListensOn(Tov_CustomOAuth20Authenticator::DefaultListenerPort));
+}
+
+TEST_F(MainFormTest, ATenantReportReplacesTheFieldAndAnErrorReportShowsTheBareMessage) {
+    form->Edit1->setText(QStringLiteral("vom Benutzer"));
+    form->Auth()->OnTenantChanged(form->Auth(), QStringLiteral("T1"));
+    EXPECT_EQ(form->Edit1->text(), QStringLiteral("T1"));
+    form->Auth()->OnTenantChanged(form->Auth(), QStringLiteral("T2"));
+    EXPECT_EQ(form->Edit1->text(), QStringLiteral("T2"));
+
+    form->Auth()->OnOAuthError(form->Auth(), Tov_OAuth20_ErrorType::etAuthError,
+                               QStringLiteral("access_denied"), QStringLiteral("the+user+declined"));
+    EXPECT_EQ(test::ShownErrors(), QStringList({QStringLiteral("access_denied")}));
+    EXPECT_EQ(form->Edit1->text(), QStringLiteral("T2"));
+}
+
+TEST_F(MainFormTest, AnErrorFromTheClickIsShownAndTheWindowStaysUsable) {
+    QTcpServer occupant;
+    ASSERT_TRUE(
+        occupant.listen(QHostAddress::LocalHost, Tov_CustomOAuth20Authenticator::DefaultListenerPort));
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    for (int attempt = 0; attempt < 2; ++attempt)
+        QTest::mouseClick(form->JvBitmapButton1, Qt::LeftButton);
+    ASSERT_EQ(test::ShownErrors().size(), 2);
+    EXPECT_TRUE(test::ShownErrors().first().contains(QStringLiteral("2132")));
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(form->JvBitmapButton1->isEnabled());
+}
+
+} // namespace
+} // namespace orma
