@@ -288,7 +288,9 @@ ORMA_AVX2 void SharpenAvx2(const uint8_t* up, const uint8_t* mid, const uint8_t*
 const TFilterKernels& Kernels() {
     static const TFilterKernels kernels = [] {
 #if ORMA_HAVE_AVX2_PATH
-        if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+        // ORMA_GRAPHICS_PLAIN_KERNELS=1 selects the plain path, so that it can be tested here too.
+        const bool plainWanted = qEnvironmentVariableIntValue("ORMA_GRAPHICS_PLAIN_KERNELS") == 1;
+        if (!plainWanted && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
             return TFilterKernels{ToFloatAvx2, HorizontalAvx2, VerticalAvx2, VerticalPairAvx2, SharpenAvx2};
 #endif
         return TFilterKernels{ToFloatPlain, HorizontalPlain, VerticalPlain, VerticalPairPlain, SharpenPlain};
