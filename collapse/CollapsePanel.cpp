@@ -422,6 +422,8 @@ bool TCollapsePanel::IsSideAligned() const {
 void TCollapsePanel::SetCollapse(bool value) {
     if ((value && fAsPanel) || value == fCollapsed || fDestroying || (value && IsSideAligned()))
         return;
+    if (!Style())
+        return; // after the subsystem's end nothing can be measured any more
     if (!BeforeChange(value))
         return;
     fSizeing = true;
@@ -492,8 +494,11 @@ void TCollapsePanel::ChangeHeightImmediately(int target, bool collapsing) {
 
 void TCollapsePanel::TriggerReady(TTriggerObject*, bool aDirection) {
     fSizeing = false;
-    ApplyConstraints();
-    RealignNow();
+    if (!fDestroying) {
+        // Children of a panel now collapsed at rest move out of sight.
+        ApplyConstraints();
+        RealignNow();
+    }
     if (FAutoScrollInView) {
         FAutoScrollInView = false;
         ScrollInView();
@@ -557,11 +562,13 @@ void TCollapsePanel::SetExpandImmediately(bool value) {
 // ---- heights
 
 int TCollapsePanel::CollapsePanelHeaderHeight() const {
-    return Style()->GetCollapsePanelHeaderHeight(this);
+    const TCollapsStyle* style = Style();
+    return style ? style->GetCollapsePanelHeaderHeight(this) : 0;
 }
 
 int TCollapsePanel::CollapsePanelBottomSpace() const {
-    return Style()->GetCollapsePanelBottomSpace(this);
+    const TCollapsStyle* style = Style();
+    return style ? style->GetCollapsePanelBottomSpace(this) : 0;
 }
 
 float TCollapsePanel::ExpandSingle() const {
@@ -583,6 +590,8 @@ int TCollapsePanel::HeightExpanded() const {
 }
 
 void TCollapsePanel::ReExpand() {
+    if (!Style())
+        return;
     const bool privResize = fPrivResize;
     fPrivResize = true;
     try {
@@ -615,7 +624,7 @@ void TCollapsePanel::ConstrainedResize(int& minWidth, int& minHeight, int& maxWi
     minHeight = std::max(minHeight, fConstraints.MinHeight);
     maxWidth = fConstraints.MaxWidth > 0 ? fConstraints.MaxWidth : maxWidth;
     maxHeight = fConstraints.MaxHeight > 0 ? fConstraints.MaxHeight : maxHeight;
-    if (!fAsPanel && fAutoConstraint && Align() == TAlign::alClient)
+    if (!fAsPanel && fAutoConstraint && Align() == TAlign::alClient && Style())
         minHeight =
             std::max(minHeight, Style()->GetCollapsePanelCollapseHeight(this) + kClientMinHeightExtra);
 }
@@ -671,7 +680,7 @@ void TCollapsePanel::Resize() {
 }
 
 void TCollapsePanel::AlignRequest() {
-    if (IsSideAligned() && Align() == TAlign::alClient)
+    if (Align() == TAlign::alClient)
         return;
     if (fAsPanel || fPrivResize || fSizeing)
         return;

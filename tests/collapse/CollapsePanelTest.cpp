@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 #include <memory>
 #include <stdexcept>
@@ -328,6 +330,49 @@ TEST_F(CollapsePanelTest, ClickOnThePanelsOwnSurfaceToggles) {
     EXPECT_FALSE(panel->Collapse());
     click(panel, {150, 60}); // anywhere on its own surface, not only the header
     EXPECT_TRUE(panel->Collapse());
+}
+
+TEST_F(CollapsePanelTest, ClickedPanelInAScrollAreaIsKeptInView) {
+    UseStyle(30, 5);
+    auto* area = new QScrollArea(form.get());
+    area->setGeometry(0, 0, 300, 400);
+    auto* column = new QWidget;
+    column->resize(280, 1200);
+    TCollapsePanel* panel = NewPanel(300, column);
+    panel->move(0, 700);
+    area->setWidget(column);
+    area->show();
+    panel->SetExpandSteps(0);
+    panel->SetCollapse(true);
+    panel->SetExpandSteps(-1);
+    area->verticalScrollBar()->setValue(0);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(100, 10), panel->mapToGlobal(QPointF(100, 10)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(panel, &press);
+    ASSERT_NE(Running(panel), nullptr);
+    auto inView = [&] {
+        const int top = panel->mapTo(area->viewport(), QPoint(0, 0)).y();
+        return top >= 0 && top + panel->height() <= area->viewport()->height();
+    };
+    while (!TriggerThread()->Triggers().empty()) {
+        TriggerThread()->DoTriggers();
+        EXPECT_TRUE(inView()) << panel->height();
+    }
+    EXPECT_EQ(panel->Height(), 306);
+    EXPECT_TRUE(inView());
+}
+
+TEST_F(CollapsePanelTest, NewScalePercentRemakesTheStyleWithItsSizes) {
+    CollapseHolder()->SetCollapsStyle(QStringLiteral("Standard"));
+    TCollapsePanel* panel = NewPanel(100);
+    const int percent = CollapsePanelScaler()->ScalePercent();
+    ASSERT_EQ(PanelScaler()->EffectiveScalePercent(), 100);
+    EXPECT_EQ(panel->CollapsePanelHeaderHeight(), 20);
+    CollapsePanelScaler()->SetScalePercent(150);
+    EXPECT_EQ(panel->CollapsePanelHeaderHeight(), 30);
+    EXPECT_EQ(panel->Height(), panel->HeightExpanded());
+    CollapsePanelScaler()->SetScalePercent(percent);
+    EXPECT_EQ(panel->CollapsePanelHeaderHeight(), 20);
 }
 
 TEST_F(CollapsePanelTest, DestroyingAnAnimatingPanelEndsItsAnimation) {
