@@ -259,7 +259,7 @@ void TCollapsStyleStandard::DrawGlowText(QPainter& canvas, const QRect& rect, co
         const uint8_t* m = mask.constScanLine(y);
         QRgb* out = reinterpret_cast<QRgb*>(halo.scanLine(y));
         for (int x = 0; x < halo.width(); ++x)
-            out[x] = qRgba(255, 255, 255, m[3 * x]);
+            out[x] = qRgba(255, 255, 255, m[3 * x] / 2); // a soft halo: half opaque at most
     }
     canvas.save();
     canvas.drawImage(area.topLeft(), halo);
