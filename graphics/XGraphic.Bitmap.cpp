@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -84,8 +85,9 @@ struct TFilterKernels {
                     int end, int amount);
 };
 
+// Half to even (the default rounding mode), then limited to 0 ... 255.
 uint8_t RoundToByte(float sum) {
-    return static_cast<uint8_t>(std::clamp<int64_t>(RoundHalfEven(sum), 0, 255));
+    return static_cast<uint8_t>(std::clamp(std::nearbyint(sum), 0.0f, 255.0f));
 }
 
 // The sharpen's result byte: the kernel sum over 192, truncated toward zero, limited to 0 ... 255.
@@ -97,6 +99,24 @@ int SharpenSum(int centre, int diagonals, int amount) {
     return (4 * amount + 192) * centre - amount * diagonals;
 }
 
+// a * b + c rounded once to single precision, without fused hardware: the product is exact in
+// double, the sum's rounding error is found exactly (two-sum), and an inexact sum is rounded to odd,
+// after which rounding to single is correct. The library's fmaf would do the same through slow
+// rounding-mode switches.
+float FusedMultiplyAdd(float a, float b, float c) {
+    const double product = static_cast<double>(a) * b;
+    double sum = product + c;
+    const double back = sum - product;
+    const double error = (product - (sum - back)) + (c - back);
+    if (error != 0) {
+        auto bits = std::bit_cast<uint64_t>(sum);
+        if ((bits & 1) == 0)
+            bits = (error > 0) == (sum > 0) ? bits + 1 : bits - 1;
+        sum = std::bit_cast<double>(bits);
+    }
+    return static_cast<float>(sum);
+}
+
 void ToFloatPlain(const uint8_t* src, float* dst, int count) {
     for (int j = 0; j < count; ++j)
         dst[j] = src[j];
@@ -106,7 +126,7 @@ void HorizontalPlain(const float* src, const float* taps, int tapCount, float* o
     for (int j = 0; j < count; ++j) {
         float sum = 0;
         for (int t = 0; t < tapCount; ++t)
-            sum = std::fma(src[j + BytesPerPixel * t], taps[t], sum);
+            sum = FusedMultiplyAdd(src[j + BytesPerPixel * t], taps[t], sum);
         out[j] = std::min(sum, 255.0f);
     }
 }
@@ -115,7 +135,7 @@ void VerticalPlain(const float* const* rows, const float* taps, int tapCount, ui
     for (int j = 0; j < count; ++j) {
         float sum = 0;
         for (int t = 0; t < tapCount; ++t)
-            sum = std::fma(rows[t][j], taps[t], sum);
+            sum = FusedMultiplyAdd(rows[t][j], taps[t], sum);
         out[j] = RoundToByte(sum);
     }
 }
