@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <httplib.h>
 
 namespace orma::test {
@@ -84,6 +85,20 @@ void RunQueuedWork() {
     QMetaObject::invokeMethod(
         QCoreApplication::instance(), [&done] { done = true; }, Qt::QueuedConnection);
     static_cast<void>(WaitFor([&done] { return done; }));
+}
+
+// Sends raw bytes and returns whatever comes back until the server closes the connection.
+QByteArray RawExchange(std::uint16_t port, const QByteArray& request) {
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(5000))
+        return "no connection";
+    socket.write(request);
+    socket.waitForBytesWritten(5000);
+    QByteArray answer;
+    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(5000))
+        answer += socket.readAll();
+    return answer + socket.readAll();
 }
 
 bool WaitFor(const std::function<bool()>& condition) {

@@ -3,6 +3,7 @@
 // of showing a web view, a free loopback port, and a plain HTTP client.
 #include "auth/ov_SimpleEdgeBrowserWindow.Interface.h"
 
+#include <QByteArray>
 #include <QEventLoop>
 #include <QObject>
 #include <QStringList>
@@ -63,6 +64,9 @@ struct THttpAnswer {
 // Sends a request with this exact target (nothing re-encoded) to 127.0.0.1 or another address.
 [[nodiscard]] THttpAnswer Send(const std::string& method, std::uint16_t port, const std::string& target,
                                const std::string& host = "127.0.0.1");
+
+// Sends raw bytes to 127.0.0.1 and returns whatever comes back until the server closes the connection.
+[[nodiscard]] QByteArray RawExchange(std::uint16_t port, const QByteArray& request);
 
 // Runs the work queued to the GUI thread so far (hand-overs of requests already answered).
 void RunQueuedWork();

@@ -47,20 +47,6 @@ protected:
     std::unique_ptr<TTestAuthenticator> auth_ = std::make_unique<TTestAuthenticator>();
 };
 
-// Sends raw bytes and returns whatever comes back until the server closes the connection.
-QByteArray RawExchange(std::uint16_t port, const QByteArray& request) {
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    if (!socket.waitForConnected(5000))
-        return "no connection";
-    socket.write(request);
-    socket.waitForBytesWritten(5000);
-    QByteArray answer;
-    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(5000))
-        answer += socket.readAll();
-    return answer + socket.readAll();
-}
-
 TEST_F(Listener, DefaultAnswerClosesTheConnectionAndCarriesSafeHeaders) {
     StartListening();
     for (const char* method : {"GET", "POST", "HEAD"}) {

@@ -1,0 +1,116 @@
+// Time from a consent redirect's arrival at the listener to the tenant event on the GUI thread.
+#include "auth/ov_Microsoft365_OAuth.h"
+#include "auth/ov_SimpleEdgeBrowserWindow.Interface.h"
+#include "platform/StartupSequence.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <algorithm>
+#include <atomic>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <httplib.h>
+#include <thread>
+#include <vector>
+
+namespace orma {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A window the user closes at once: the consent attempt leaves the listener running with its state.
+class TClosedAtOnceWindow : public IBrowserWindow {
+public:
+    void Navigate(const QString&) override {}
+    void CloseBrowser() override {}
+    void SetCaption(const QString&) override {}
+    void SetOuterSize(int, int) override {}
+};
+
+class TClosedAtOnceFactory : public IBrowserWindowFactory {
+public:
+    std::unique_ptr<IBrowserWindow> CreateBrowserWindow() override {
+        return std::make_unique<TClosedAtOnceWindow>();
+    }
+};
+
+// Notes when a request reaches the listener's handler, then handles it as the program does.
+class TStampingAuthenticator : public Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator {
+public:
+    ~TStampingAuthenticator() override { StopListener(); }
+    [[nodiscard]] std::string SentState() const { return encode(LocalState()).toStdString(); }
+    std::atomic<Clock::time_point> arrival;
+
+protected:
+    void HandleRedirectRequest(const TRedirectRequestInfo& ARequestInfo) override {
+        arrival = Clock::now();
+        Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator::HandleRedirectRequest(ARequestInfo);
+    }
+};
+
+std::uint16_t FreePort() {
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+
+double Percentile(std::vector<double> values, double fraction) {
+    std::sort(values.begin(), values.end());
+    return values[static_cast<size_t>(fraction * static_cast<double>(values.size() - 1))];
+}
+
+double Microseconds(Clock::duration duration) {
+    return std::chrono::duration<double, std::micro>(duration).count();
+}
+
+void BM_RedirectToTenantEvent(benchmark::State& state) {
+    TClosedAtOnceFactory factory;
+    TStampingAuthenticator auth;
+    const std::uint16_t port = FreePort();
+    auth.SetDefaultPort(port);
+    auth.SetBrowserWindowFactory(&factory);
+    auth.SetAuthorizationEndpoint(QStringLiteral("https://login.example.test/{tenant}/adminconsent"));
+    auth.SetClientID(QStringLiteral("client"));
+    auth.Authenticate();
+
+    Clock::time_point eventTime;
+    bool fired = false;
+    auth.OnTenantChanged = [&](QObject*, const QString&) {
+        eventTime = Clock::now();
+        fired = true;
+    };
+    httplib::Client client("127.0.0.1", port);
+    client.set_url_encode(false);
+    const std::string target = "/?admin_consent=True&tenant=T1&state=" + auth.SentState();
+    std::vector<double> fromArrival;
+    std::vector<double> fromSend;
+    for (auto _ : state) {
+        fired = false;
+        const Clock::time_point sent = Clock::now();
+        std::thread sender([&] { benchmark::DoNotOptimize(client.Get(target.c_str())); });
+        while (!fired)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        sender.join();
+        fromArrival.push_back(Microseconds(eventTime - auth.arrival.load()));
+        fromSend.push_back(Microseconds(eventTime - sent));
+    }
+    state.counters["arrival_to_event_median_us"] = Percentile(fromArrival, 0.5);
+    state.counters["arrival_to_event_p99_us"] = Percentile(fromArrival, 0.99);
+    state.counters["send_to_event_median_us"] = Percentile(fromSend, 0.5);
+    state.counters["send_to_event_p99_us"] = Percentile(fromSend, 0.99);
+}
+BENCHMARK(BM_RedirectToTenantEvent)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+} // namespace orma
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    orma::TStartupSequence startup(argc, argv, {});
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+}
