@@ -213,6 +213,10 @@ void TAutoSizeLabel::SetOnDrawBackground(TAutoSizeLabelDrawBackgroundEventEvent 
     update();
 }
 
+bool TAutoSizeLabel::HasCaption() const {
+    return !TrimBlanks(fCaption).isEmpty();
+}
+
 bool TAutoSizeLabel::HasImage() const {
     return fImages && fImageIndex >= 0;
 }
@@ -252,7 +256,7 @@ QRect TAutoSizeLabel::ContentRectFor(int width) const {
     QPainter painter(&device);
     painter.setFont(ScaledFont());
     const QRect s = r;
-    const bool hasCaption = !fCaption.trimmed().isEmpty();
+    const bool hasCaption = HasCaption();
     int c = r.top();
     if (hasCaption) {
         if (!fDescription.isEmpty())
@@ -387,7 +391,7 @@ void TAutoSizeLabel::DrawContent(QPainter& painter, QRect r) const {
     painter.setFont(ScaledFont());
     painter.setPen(palette().color(QPalette::WindowText));
     QRect d = r;
-    if (!fCaption.trimmed().isEmpty()) {
+    if (HasCaption()) {
         if (!fDescription.isEmpty())
             SetBold(painter, true);
         DrawHtmlText(painter, fCaption, fAlignment, false, r);
@@ -395,7 +399,7 @@ void TAutoSizeLabel::DrawContent(QPainter& painter, QRect r) const {
         d.setTop(r.top() + r.height());
     }
     if (!fDescription.isEmpty()) {
-        if (!fCaption.trimmed().isEmpty())
+        if (HasCaption())
             d.setTop(d.top() + Scaled(fDescriptionSpace));
         SetBold(painter, false);
         DrawHtmlText(painter, fDescription, fAlignment, false, d);

@@ -121,6 +121,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // A caption of blanks only counts as none.
+    [[nodiscard]] bool HasCaption() const;
     [[nodiscard]] bool HasImage() const;
     [[nodiscard]] bool ManagesHeight() const;
     [[nodiscard]] int ScaledBorder() const;

@@ -21,15 +21,6 @@ bool IsBlank(QChar c) {
     return c.unicode() <= ' ';
 }
 
-QString TrimBlanks(const QString& text) {
-    qsizetype first = 0, last = text.size();
-    while (first < last && IsBlank(text.at(first)))
-        ++first;
-    while (last > first && IsBlank(text.at(last - 1)))
-        --last;
-    return text.mid(first, last - first);
-}
-
 QStringView TrimTrailingBlanks(QStringView text) {
     qsizetype last = text.size();
     while (last > 0 && IsBlank(text.at(last - 1)))
@@ -330,6 +321,15 @@ void TTextItem::OutToCanvas(QPainter& ACanvas, const QRect& ARect, bool ACalcOnl
 }
 
 // ---- DrawHtmlText ----
+
+QString TrimBlanks(const QString& text) {
+    qsizetype first = 0, last = text.size();
+    while (first < last && IsBlank(text.at(first)))
+        ++first;
+    while (last > first && IsBlank(text.at(last - 1)))
+        --last;
+    return text.mid(first, last - first);
+}
 
 QFont ExtentFont(QFont font) {
     font.setKerning(false);

@@ -71,6 +71,9 @@ private:
 
 using TTextItems = std::vector<std::unique_ptr<TTextItem>>;
 
+// The text without leading and trailing blanks (every character up to the space counts as one).
+[[nodiscard]] QString TrimBlanks(const QString& text);
+
 // The text with entities, line breaks and the letter case of the known tags normalised.
 [[nodiscard]] QString PreprocessHtmlText(QString AText);
 // Splits pre-processed text into words (each with its trailing blank, hyphen or soft hyphen) and tags.
