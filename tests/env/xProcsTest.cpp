@@ -1,6 +1,7 @@
 #include "env/xProcs.h"
 
 #include <QApplication>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace orma {
@@ -46,6 +47,14 @@ TEST(xProcsTest, AssignSystemMenuFontReplacesEveryProperty) {
     EXPECT_FALSE(font.strikeOut());
     // Set on a widget it is taken whole, not merged with the widget's inherited font.
     EXPECT_EQ(font.resolveMask(), QFont::AllPropertiesResolved);
+}
+
+TEST(xProcsTest, StartUpSeededThePseudoRandomGenerator) {
+    // Unseeded, the generator runs the sequence of seed 1.
+    const int value = std::rand();
+    std::srand(1);
+    EXPECT_NE(value, std::rand());
+    InitializeXProcs();
 }
 
 } // namespace
