@@ -23,6 +23,7 @@ const char kUsage[] = R"(Usage: orma-cipher COMMAND (--key-env NAME | --key-file
 Commands:
   encode-text       reads a text from standard input, prints its cipher text
   decode-text       reads a cipher text from standard input, prints the text
+                    (a trailing line break of the input is ignored)
   encode-file FILE  enciphers FILE in place
   decode-file FILE  deciphers FILE in place
 
