@@ -1,6 +1,7 @@
 #include "app/SignInButton.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPainter>
 
 namespace orma {
@@ -26,15 +27,21 @@ void DrawMark(QPainter& painter) {
     painter.fillRect(QRectF(left + step, top + step, square, square), kYellow);
 }
 
+// The words sit between the mark and the right edge, centred in the remaining room; where the
+// designed face is missing, the stand-in may be wider, so the size shrinks until the words fit.
 void DrawCaption(QPainter& painter) {
+    const QString caption = QString::fromUtf8(kCaption);
+    const QRectF room(45, 0, kSignInPictureSize.width() - 45 - 8, kSignInPictureSize.height());
     QFont font(QStringLiteral("Segoe UI"));
-    font.setPixelSize(15);
     font.setWeight(QFont::DemiBold);
+    for (int pixelSize = 15; pixelSize > 8; --pixelSize) {
+        font.setPixelSize(pixelSize);
+        if (QFontMetricsF(font).horizontalAdvance(caption) <= room.width())
+            break;
+    }
     painter.setFont(font);
     painter.setPen(kText);
-    // The words sit between the mark and the right edge, centred in the remaining room.
-    const QRectF room(45, 0, kSignInPictureSize.width() - 45 - 8, kSignInPictureSize.height());
-    painter.drawText(room, Qt::AlignCenter | Qt::TextSingleLine, QString::fromUtf8(kCaption));
+    painter.drawText(room, Qt::AlignCenter | Qt::TextSingleLine, caption);
 }
 
 } // namespace

@@ -55,8 +55,11 @@ TEST(SignInPicture, ShowsTheWordsRightOfTheMark) {
                 rightmost = std::max(rightmost, x);
             }
     EXPECT_GT(dark, 100);
-    // A caption of 22 characters spans most of the room beside the mark.
+    // A caption of 22 characters spans most of the room beside the mark, and all of it shows:
+    // nothing touches the frame.
     EXPECT_GT(rightmost - leftmost, 100);
+    EXPECT_GE(leftmost, 45);
+    EXPECT_LE(rightmost, 208);
 }
 
 TEST(SignInPicture, ScalesWithItsSize) {

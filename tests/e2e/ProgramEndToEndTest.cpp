@@ -11,7 +11,6 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPointer>
-#include <QScreen>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -202,8 +201,7 @@ TEST_F(ProgramEndToEnd, Screenshots) {
         GTEST_SKIP() << "ORMA_SCREENSHOT_DIR is not set";
     const auto screenshot = [](QWidget* window) {
         QTest::qWait(500); // the web view paints its page asynchronously
-        const QRect area = window->frameGeometry();
-        return window->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+        return window->grab();
     };
     ClickSignIn([&](QDialog* browser) {
         ElementCentre(browser->findChild<QWebEngineView*>(), "accept");
