@@ -46,27 +46,24 @@ int ToPercent(long double percent) {
     return static_cast<int>(RoundHalfEven(std::clamp(percent, lowest, highest)));
 }
 
-int Scale(int value, int multiplier, int divisor) {
-    return MulDiv(value, multiplier, divisor);
-}
-
 // Size limits of 0 and "unlimited" mean no limit and stay as they are.
 int ScaleLimit(int value, int multiplier, int divisor) {
-    return value == 0 || value == QWIDGETSIZE_MAX ? value : Scale(value, multiplier, divisor);
+    return value == 0 || value == QWIDGETSIZE_MAX ? value : MulDiv(value, multiplier, divisor);
 }
 
 void ScaleLayout(QLayout* layout, int multiplier, int divisor) {
     const QMargins m = layout->contentsMargins();
-    layout->setContentsMargins(Scale(m.left(), multiplier, divisor), Scale(m.top(), multiplier, divisor),
-                               Scale(m.right(), multiplier, divisor), Scale(m.bottom(), multiplier, divisor));
+    layout->setContentsMargins(MulDiv(m.left(), multiplier, divisor), MulDiv(m.top(), multiplier, divisor),
+                               MulDiv(m.right(), multiplier, divisor),
+                               MulDiv(m.bottom(), multiplier, divisor));
     if (auto* grid = qobject_cast<QGridLayout*>(layout)) {
-        grid->setHorizontalSpacing(Scale(grid->horizontalSpacing(), multiplier, divisor));
-        grid->setVerticalSpacing(Scale(grid->verticalSpacing(), multiplier, divisor));
+        grid->setHorizontalSpacing(MulDiv(grid->horizontalSpacing(), multiplier, divisor));
+        grid->setVerticalSpacing(MulDiv(grid->verticalSpacing(), multiplier, divisor));
     } else if (auto* form = qobject_cast<QFormLayout*>(layout)) {
-        form->setHorizontalSpacing(Scale(form->horizontalSpacing(), multiplier, divisor));
-        form->setVerticalSpacing(Scale(form->verticalSpacing(), multiplier, divisor));
+        form->setHorizontalSpacing(MulDiv(form->horizontalSpacing(), multiplier, divisor));
+        form->setVerticalSpacing(MulDiv(form->verticalSpacing(), multiplier, divisor));
     } else if (layout->spacing() >= 0) {
-        layout->setSpacing(Scale(layout->spacing(), multiplier, divisor));
+        layout->setSpacing(MulDiv(layout->spacing(), multiplier, divisor));
     }
     for (int i = 0; i < layout->count(); ++i)
         if (QLayout* inner = layout->itemAt(i)->layout())
@@ -75,7 +72,7 @@ void ScaleLayout(QLayout* layout, int multiplier, int divisor) {
 
 QFont ScaledFont(QFont font, int multiplier, int divisor) {
     if (font.pixelSize() > 0) {
-        const int pixels = Scale(font.pixelSize(), multiplier, divisor);
+        const int pixels = MulDiv(font.pixelSize(), multiplier, divisor);
         if (pixels > 0)
             font.setPixelSize(pixels);
     } else if (font.pointSizeF() > 0 && multiplier > 0) {
@@ -101,12 +98,12 @@ void ScaleGeometry(QWidget* widget, int multiplier, int divisor) {
     widget->setMaximumSize(ScaleLimit(max.width(), multiplier, divisor),
                            ScaleLimit(max.height(), multiplier, divisor));
     const QRect g = widget->geometry();
-    const QSize size(Scale(g.width(), multiplier, divisor), Scale(g.height(), multiplier, divisor));
+    const QSize size(MulDiv(g.width(), multiplier, divisor), MulDiv(g.height(), multiplier, divisor));
     if (widget->isWindow())
         widget->resize(size); // a window keeps its place on the screen
     else
         widget->setGeometry(
-            QRect(QPoint(Scale(g.x(), multiplier, divisor), Scale(g.y(), multiplier, divisor)), size));
+            QRect(QPoint(MulDiv(g.x(), multiplier, divisor), MulDiv(g.y(), multiplier, divisor)), size));
 }
 
 void ChangeScale(QWidget* root, int multiplier, int divisor) {

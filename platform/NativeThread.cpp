@@ -9,6 +9,9 @@
 #include <unistd.h>
 #elif defined(Q_OS_DARWIN)
 #include <pthread.h>
+#include <sched.h>
+#else
+#error "Thread names and priorities are not mapped for this system"
 #endif
 
 namespace orma {
@@ -40,7 +43,7 @@ bool SetNativeThreadPriority(TNativeThreadId thread, TThreadPriority priority) {
 
 namespace {
 
-// Linux names hold 15 bytes; cut at a character boundary so the name stays valid UTF-8.
+// The system keeps 15 bytes of a name; cut at a character boundary so the name stays valid UTF-8.
 QByteArray ShortName(const QString& name) {
     QString part = name;
     QByteArray bytes = part.toUtf8();
@@ -69,22 +72,24 @@ bool SetNativeThreadPriority(TNativeThreadId thread, TThreadPriority priority) {
     return setpriority(PRIO_PROCESS, static_cast<id_t>(thread), kNice[static_cast<int>(priority)]) == 0;
 }
 
-#else
+#else // Darwin
 
 TNativeThreadId CurrentNativeThreadId() {
-    return 0;
+    return reinterpret_cast<TNativeThreadId>(pthread_self());
 }
 
 void SetCurrentThreadName(const QString& name) {
-#if defined(Q_OS_DARWIN)
     pthread_setname_np(ShortName(name).constData());
-#else
-    Q_UNUSED(name);
-#endif
 }
 
-bool SetNativeThreadPriority(TNativeThreadId, TThreadPriority) {
-    return false;
+bool SetNativeThreadPriority(TNativeThreadId thread, TThreadPriority priority) {
+    // The levels spread evenly over the time-sharing policy's range.
+    const int lowest = sched_get_priority_min(SCHED_OTHER);
+    const int highest = sched_get_priority_max(SCHED_OTHER);
+    sched_param param{};
+    param.sched_priority = lowest + (highest - lowest) * static_cast<int>(priority) /
+                                        static_cast<int>(TThreadPriority::tpTimeCritical);
+    return pthread_setschedparam(reinterpret_cast<pthread_t>(thread), SCHED_OTHER, &param) == 0;
 }
 
 #endif
