@@ -274,5 +274,37 @@ TEST(ThreadTest, StartingTwiceIsRefusedAndPriorityIsKept) {
     EXPECT_TRUE(t->EndHandle().Ended());
 }
 
+#ifdef Q_OS_LINUX
+// The calling thread's nice value, the 19th field of its stat line.
+int CurrentNice() {
+    QFile stat(QStringLiteral("/proc/thread-self/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 1000;
+    const QByteArray line = stat.readAll();
+    // The command name in parentheses may hold blanks: count fields after its closing parenthesis.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 16 ? fields[16].toInt() : 1000;
+}
+
+TEST(ThreadTest, PriorityReachesTheNativeThreadAtStartAndWhileRunning) {
+    std::binary_semaphore changed(0);
+    std::atomic<int> atStart = 1000, afterChange = 1000;
+    auto* raw = Tov_Thread::Create<TWorkThread>(true, [&](TWorkThread&) {
+        atStart = CurrentNice();
+        changed.acquire();
+        afterChange = CurrentNice();
+    });
+    TThreadPtr<TWorkThread> t(raw);
+    t->SetPriority(TThreadPriority::tpLower);
+    t->Start();
+    t->SetPriority(TThreadPriority::tpLowest);
+    changed.release();
+    t->WaitFor();
+    // The second level may arrive before the thread first looks; the last one holds in any case.
+    EXPECT_TRUE(atStart == 5 || atStart == 10) << atStart;
+    EXPECT_EQ(afterChange, 10);
+}
+#endif
+
 } // namespace
 } // namespace orma
