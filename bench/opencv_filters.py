@@ -7,6 +7,7 @@ replicated border, for radius 1, 10 and 99; filter2D with the 3 x 3 sharpen kern
 (apt-get install python3-opencv) and run this with the system interpreter, /usr/bin/python3.
 Timing is process CPU time, like the benchmark's figures, so other load on the machine does not count.
 """
+import statistics
 import time
 
 import cv2
@@ -25,13 +26,14 @@ def tent_kernel(radius):
 
 
 def mpix_per_second(run, repeats):
+    """The median over repeats, like the benchmark's median aggregate."""
     run()  # warm-up
-    best = float("inf")
+    times = []
     for _ in range(repeats):
         start = time.process_time()
         run()
-        best = min(best, time.process_time() - start)
-    return WIDTH * HEIGHT / best / 1e6
+        times.append(time.process_time() - start)
+    return WIDTH * HEIGHT / statistics.median(times) / 1e6
 
 
 def main():

@@ -336,6 +336,14 @@ int StripWidth(int tapCount, int width) {
     return std::min(width, std::max(32, fits));
 }
 
+// Rows of an image through one pointer and the stride, taken once: QImage::scanLine checks for
+// sharing on every call.
+struct TRowAccess {
+    uint8_t* bits;
+    qsizetype stride;
+    [[nodiscard]] uint8_t* Row(int y) const { return bits + y * stride; }
+};
+
 class TBlurStrip {
 public:
     TBlurStrip(const TBlurKernel& kernel, int width, int height, int stripWidth)
@@ -346,19 +354,19 @@ public:
           rows_(static_cast<size_t>(kernel.TapCount() + 1)) {}
 
     // Blurs columns x0 ... x0 + count - 1: reads source rows, writes target rows.
-    void Run(const QImage& source, QImage& target, int x0, int count) {
+    void Run(const TRowAccess& source, const TRowAccess& target, int x0, int count) {
         int next = 0;
         const int k = kernel_.half;
         for (int y = 0; y < height_; y += 2) {
             const bool pair = y + 1 < height_;
             for (const int last = std::min(y + pair + k, height_ - 1); next <= last; ++next)
-                Horizontal(source.constScanLine(next), next, x0, count);
+                Horizontal(source.Row(next), next, x0, count);
             for (int t = 0; t < kernel_.TapCount() + pair; ++t)
                 rows_[static_cast<size_t>(t)] = RingRow(std::clamp(y + t - k, 0, height_ - 1));
-            uint8_t* out = target.scanLine(y) + BytesPerPixel * x0;
+            uint8_t* out = target.Row(y) + BytesPerPixel * x0;
             if (pair)
                 Kernels().verticalPair(rows_.data(), kernel_.Taps(), kernel_.TapCount(), out,
-                                       target.scanLine(y + 1) + BytesPerPixel * x0, BytesPerPixel * count);
+                                       target.Row(y + 1) + BytesPerPixel * x0, BytesPerPixel * count);
             else
                 Kernels().vertical(rows_.data(), kernel_.Taps(), kernel_.TapCount(), out,
                                    BytesPerPixel * count);
@@ -409,10 +417,11 @@ void BlurImage(QImage& image, const TBlurKernel& kernel) {
         if (copy.isNull())
             throw std::bad_alloc();
     }
-    const QImage& source = copy.isNull() ? image : copy;
+    const TRowAccess target{image.bits(), image.bytesPerLine()};
+    const TRowAccess source = copy.isNull() ? target : TRowAccess{copy.bits(), copy.bytesPerLine()};
     TBlurStrip strip(kernel, width, height, stripWidth);
     for (int x0 = 0; x0 < width; x0 += stripWidth)
-        strip.Run(source, image, x0, std::min(stripWidth, width - x0));
+        strip.Run(source, target, x0, std::min(stripWidth, width - x0));
 }
 
 // ---- sharpen driver ----------------------------------------------------------------------------
