@@ -17,6 +17,9 @@ TEST(ColorToRGB, ResolvesSystemColoursThroughThePalette) {
     EXPECT_EQ(ColorToRGB(clActiveCaption), RGBToColor(0x99, 0xB4, 0xD1));
     for (TColor unchanged : {clNone, clDefault, clRed, 0x02123456})
         EXPECT_EQ(ColorToRGB(unchanged), unchanged);
+    EXPECT_EQ(ColorToRGB(clSystemColor | 0x7F), clBlack); // unknown system colour index
+    EXPECT_EQ(ToQColor(clNone).alpha(), 0);
+    EXPECT_EQ(ToQColor(0x02123456), QColor(0x56, 0x34, 0x12)); // palette-relative paints like plain RGB
 }
 
 TEST(ColorToHLS, Primaries) {

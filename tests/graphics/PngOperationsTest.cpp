@@ -247,6 +247,38 @@ TEST(IconToPng, KeepsColoursAndAlpha) {
     EXPECT_EQ(IconToPng(opaque)->AlphaScanline(1)[1], 255);
 }
 
+TEST(IconToPng, IconAtAGivenSize) {
+    QImage image(4, 4, QImage::Format_ARGB32);
+    image.fill(qRgba(0, 0, 255, 100));
+    const auto png = IconToPng(QIcon(QPixmap::fromImage(image)), QSize(4, 4));
+    ASSERT_EQ(png->Width(), 4);
+    EXPECT_EQ(png->AlphaScanline(3)[3], 100);
+    EXPECT_EQ(png->ColorPlane().pixelColor(3, 3), QColor(Qt::blue));
+}
+
+TEST(ImageList, ItemsAtTheListSize) {
+    TImageList list(8, 6);
+    QImage big(16, 12, QImage::Format_RGB32);
+    big.fill(Qt::red);
+    EXPECT_EQ(list.Add(big), 0);
+    EXPECT_EQ(list.Icon(0).size(), QSize(8, 6));
+    EXPECT_TRUE(list.Icon(1).isNull());
+    EXPECT_TRUE(list.Icon(-1).isNull());
+    EXPECT_EQ(ImageListItemToPng(list, 1), nullptr);
+    EXPECT_THROW(TImageList(0, 5), std::invalid_argument);
+
+    QImage canvas(10, 10, QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    QPainter painter(&canvas);
+    list.Draw(painter, 1, 2, 0, false);
+    list.Draw(painter, 0, 0, 5); // out of range: nothing
+    painter.end();
+    EXPECT_EQ(PaintedBox(canvas, Qt::white), QRect(1, 2, 8, 6));
+    const QColor greyed = canvas.pixelColor(3, 3);
+    EXPECT_EQ(greyed.red(), greyed.green()); // the disabled form is grey
+    EXPECT_EQ(greyed.green(), greyed.blue());
+}
+
 TEST(FillBitmap32, SetsEveryPixel) {
     QImage bitmap(3, 2, QImage::Format_ARGB32);
     FillBitmap32(bitmap, clSilver, 7);
