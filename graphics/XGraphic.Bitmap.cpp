@@ -520,59 +520,52 @@ uint8_t MaskValue(uint8_t alpha, bool cosine, float threshold, float factor) {
     return static_cast<uint8_t>(g);
 }
 
-// Area-weighted averaging: each target pixel is the mean of the source area it covers (the toolkit's
-// halftone stretch as a box filter).
-struct TBoxTaps {
-    std::vector<int> first; // first source index per target index
-    std::vector<std::vector<double>> weights;
+// The toolkit's halftone stretch as a box filter: each target pixel is the mean of the source area it
+// covers. A span is the source pixels one target pixel covers, and the share of each.
+struct TBoxSpan {
+    int first = 0;
+    std::vector<double> weights;
+    // The weighted sum of values[(first + i) * step].
+    template <typename T> [[nodiscard]] double Average(const T* values, size_t step) const {
+        double sum = 0;
+        for (size_t i = 0; i < weights.size(); ++i)
+            sum += weights[i] * values[(static_cast<size_t>(first) + i) * step];
+        return sum;
+    }
 };
 
-TBoxTaps BoxTaps(int sourceSize, int targetSize) {
-    TBoxTaps taps;
+std::vector<TBoxSpan> BoxSpans(int sourceSize, int targetSize) {
+    std::vector<TBoxSpan> spans(static_cast<size_t>(targetSize));
     const double scale = static_cast<double>(sourceSize) / targetSize;
     for (int t = 0; t < targetSize; ++t) {
         const double begin = t * scale;
         const double end = (t + 1) * scale;
-        const int first = static_cast<int>(std::floor(begin));
+        TBoxSpan& span = spans[static_cast<size_t>(t)];
+        span.first = static_cast<int>(std::floor(begin));
         const int last = std::min(sourceSize - 1, static_cast<int>(std::ceil(end)) - 1);
-        std::vector<double> weights;
-        for (int s = first; s <= last; ++s)
-            weights.push_back((std::min<double>(end, s + 1) - std::max<double>(begin, s)) / scale);
-        taps.first.push_back(first);
-        taps.weights.push_back(std::move(weights));
+        for (int s = span.first; s <= last; ++s)
+            span.weights.push_back((std::min<double>(end, s + 1) - std::max<double>(begin, s)) / scale);
     }
-    return taps;
+    return spans;
 }
 
 QImage HalftoneStretch(const QImage& source, int width, int height) {
-    const TBoxTaps across = BoxTaps(source.width(), width);
-    const TBoxTaps down = BoxTaps(source.height(), height);
-    std::vector<double> rows(static_cast<size_t>(source.height()) * width * BytesPerPixel);
+    const std::vector<TBoxSpan> across = BoxSpans(source.width(), width);
+    const std::vector<TBoxSpan> down = BoxSpans(source.height(), height);
+    const size_t rowLength = static_cast<size_t>(width) * BytesPerPixel;
+    std::vector<double> rows(static_cast<size_t>(source.height()) * rowLength);
     for (int y = 0; y < source.height(); ++y) {
         const uint8_t* src = source.constScanLine(y);
-        double* dst = &rows[static_cast<size_t>(y) * width * BytesPerPixel];
-        for (int x = 0; x < width; ++x) {
-            const auto& weights = across.weights[static_cast<size_t>(x)];
-            for (size_t i = 0; i < weights.size(); ++i)
-                for (int c = 0; c < BytesPerPixel; ++c)
-                    dst[x * BytesPerPixel + c] +=
-                        weights[i] *
-                        src[(across.first[static_cast<size_t>(x)] + static_cast<int>(i)) * BytesPerPixel + c];
-        }
+        double* dst = &rows[static_cast<size_t>(y) * rowLength];
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < BytesPerPixel; ++c)
+                dst[x * BytesPerPixel + c] = across[static_cast<size_t>(x)].Average(src + c, BytesPerPixel);
     }
     QImage target = NewBitmap24(width, height);
     for (int y = 0; y < height; ++y) {
         uint8_t* dst = target.scanLine(y);
-        const auto& weights = down.weights[static_cast<size_t>(y)];
-        for (int j = 0; j < width * BytesPerPixel; ++j) {
-            double sum = 0;
-            for (size_t i = 0; i < weights.size(); ++i)
-                sum += weights[i] *
-                       rows[static_cast<size_t>(down.first[static_cast<size_t>(y)] + static_cast<int>(i)) *
-                                width * BytesPerPixel +
-                            j];
-            dst[j] = ClampRound(sum);
-        }
+        for (size_t j = 0; j < rowLength; ++j)
+            dst[j] = ClampRound(down[static_cast<size_t>(y)].Average(rows.data() + j, rowLength));
     }
     return target;
 }
