@@ -430,6 +430,24 @@ TEST(CaptionDoubleAmpersand, DoublesSingleAmpersandsUnlessAlreadyDoubled) {
     }
 }
 
+TEST(MakeFontKontrast, MovesTheFontColourUntilItStandsOut) {
+    struct Case {
+        TColor font, base;
+        float minKontrast;
+        TColor result;
+    };
+    const Case cases[] = {
+        {clBlack, clWhite, 0.5f, clBlack},  // already enough
+        {clWhite, clWhite, 0.5f, 0x808080}, // towards black is not enough: against the complement
+    };
+    for (const Case& c : cases) {
+        TCollapsePanel panel;
+        panel.SetFontColor(c.font);
+        panel.MakeFontKontrast(c.base, c.minKontrast);
+        EXPECT_EQ(panel.FontColor(), c.result) << std::hex << c.font << " on " << c.base;
+    }
+}
+
 class CollapsePanelRegistryTest : public CollapsePanelTest {
 protected:
     void SetUp() override {
