@@ -19,6 +19,11 @@ Tov_CustomBand::Tov_CustomBand(QWidget* parent) : TAlignPanel(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+void Tov_CustomBand::FinishCreate() {
+    SetParentBackground(false);
+    SetParentColor(true);
+}
+
 Tov_CustomBand::~Tov_CustomBand() {
     RunFinalizeBand();
 }

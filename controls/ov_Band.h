@@ -29,6 +29,7 @@ public:
     [[nodiscard]] static T* Create(QWidget* parent, Args&&... args) {
         auto band = std::unique_ptr<T>(new T(parent, std::forward<Args>(args)...));
         band->InitializeBand();
+        band->FinishCreate();
         return band.release(); // owned by the parent from here on (or by the caller without one)
     }
     ~Tov_CustomBand() override;
@@ -77,6 +78,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // What construction does after the hook, so that a band always starts this way.
+    void FinishCreate();
+
     bool FUseMargins = false;
     TColor fColor = clBtnFace;
     bool fParentColor = true;

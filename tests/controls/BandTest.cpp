@@ -233,7 +233,11 @@ public:
 protected:
     TCountingBand(QWidget* parent, int* init, int* fin)
         : Tov_Band(parent), initialized(init), finalized(fin) {}
-    void InitializeBand() override { ++*initialized; }
+    void InitializeBand() override {
+        ++*initialized;
+        SetParentColor(false);
+        SetParentBackground(true);
+    }
     void FinalizeBand() override { ++*finalized; }
     friend class Tov_CustomBand;
 };
@@ -243,6 +247,8 @@ TEST(Band, HooksRunOnceAtCreationAndDestruction) {
     auto* band = Tov_CustomBand::Create<TCountingBand>(nullptr, &initialized, &finalized);
     EXPECT_EQ(initialized, 1);
     EXPECT_EQ(finalized, 0);
+    EXPECT_TRUE(band->ParentColor()) << "construction settles the colour rule after the hook";
+    EXPECT_FALSE(band->ParentBackground());
     delete band;
     EXPECT_EQ(finalized, 1);
 }
