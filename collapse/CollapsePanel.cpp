@@ -394,7 +394,6 @@ TCollapsePanel::TCollapsePanel(QWidget* parent) : TAlignPanel(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAutoFillBackground(false);
     holder->Add(this);
-    fCollapseHolder = holder;
     connect(qApp, &QApplication::focusChanged, this, &TCollapsePanel::FocusChanged);
 }
 

@@ -381,7 +381,6 @@ private:
     bool fCollapseOtherPanels = false;
     bool fCollapsed = false;
     int fExpandSteps = -1;
-    TCollapseHolder* fCollapseHolder = nullptr;
     bool fSizeing = false;
     float fExpandProgress = 0;
     QString fAutoSaveByName;
