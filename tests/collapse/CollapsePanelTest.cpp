@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <gtest/gtest.h>
@@ -411,6 +412,39 @@ TEST_F(CollapsePanelTest, FocusCollapsesAndExpandsOnlyWithAutoCollapseOnLostFocu
     EXPECT_TRUE(panel->Collapse());
     inside->setFocus();
     EXPECT_FALSE(panel->Collapse());
+}
+
+TEST_F(CollapsePanelTest, SizeLimitsApplyOnlyWhileExpandedAtRest) {
+    UseStyle(30, 5);
+    TCollapsePanel* panel = NewPanel(100); // expanded height 106
+    panel->SetConstraints({0, 150, 0, 0});
+    EXPECT_EQ(panel->Height(), 150);
+    panel->SetCollapse(true);
+    RunAnimations();
+    EXPECT_EQ(panel->Height(), 30); // smaller than its minimum while collapsed
+    panel->SetCollapse(false);
+    RunAnimations();
+    EXPECT_EQ(panel->Height(), 150);
+    // A client-aligned panel keeps room for 80 pixels below its collapsed height.
+    TAlignPanel host(form.get());
+    host.setGeometry(0, 0, 300, 60);
+    TCollapsePanel* client = NewPanel(20, &host);
+    client->SetAlign(TAlign::alClient);
+    EXPECT_EQ(client->minimumHeight(), 30 + 80);
+    client->SetAutoConstraint(false);
+    EXPECT_EQ(client->minimumHeight(), 0);
+}
+
+TEST_F(CollapsePanelTest, IsVisibleLooksAtTheVerticalExtentOnTheScreen) {
+    form->move(0, 0);
+    TCollapsePanel* panel = NewPanel(100);
+    panel->move(0, 10);
+    EXPECT_TRUE(panel->IsVisible(true));
+    const QRect screen = panel->screen()->geometry();
+    panel->move(5000, 10); // the horizontal position plays no part
+    EXPECT_TRUE(panel->IsVisible(false));
+    panel->move(0, screen.height() - panel->height() / 2);
+    EXPECT_FALSE(panel->IsVisible(false));
 }
 
 TEST(CaptionDoubleAmpersand, DoublesSingleAmpersandsUnlessAlreadyDoubled) {
