@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# The web view's cold start on the first click, 5 runs (each a new process).
+# Usage: bench/first-click.sh BUILD_DIR   (configured with -DORMA_BUILD_BENCH=ON)
+set -euo pipefail
+build="${1:?build directory}"
+if [ -z "${DISPLAY:-}" ] && [ -z "${ORMA_BENCH_IN_XVFB:-}" ]; then
+    ORMA_BENCH_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1600x1200x24" "$0" "$@"
+fi
+cmake --build "$build" --target orma-bench-first-click orma_browserwindow >/dev/null
+export QT_QPA_PLATFORM=xcb
+# Chromium refuses to run as root with its sandbox on.
+[ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
+for _ in 1 2 3 4 5; do
+    "$build/bench/orma-bench-first-click" 2>/dev/null | grep 'first click'
+done
