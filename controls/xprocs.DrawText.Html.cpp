@@ -1,9 +1,11 @@
 #include "controls/xprocs.DrawText.Html.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QThread>
 #include <algorithm>
 #include <array>
 #include <initializer_list>
@@ -78,10 +80,30 @@ private:
     std::array<qreal, 256> fLatin;
 };
 
+using TKnownExtents = std::vector<std::unique_ptr<TExtents>>;
+
+thread_local TKnownExtents gKnownExtents;
+thread_local bool gReleaseRegistered = false;
+
+void ReleaseKnownExtents() {
+    gKnownExtents.clear();
+    gReleaseRegistered = false;
+}
+
+// The fonts whose extents are known on this thread. On the application's thread they are let go
+// while the application object still exists, as font metrics must not outlive it.
+TKnownExtents& KnownExtents() {
+    if (!gReleaseRegistered && qApp && QThread::currentThread() == qApp->thread()) {
+        qAddPostRoutine(ReleaseKnownExtents);
+        gReleaseRegistered = true;
+    }
+    return gKnownExtents;
+}
+
 // The extents of the canvas's current font; the last few fonts stay known between calls.
 TExtents& ExtentsOf(const QPainter& canvas) {
     constexpr std::size_t kKeptFonts = 16;
-    thread_local std::vector<std::unique_ptr<TExtents>> known;
+    TKnownExtents& known = KnownExtents();
     const int dpi = canvas.device()->logicalDpiY();
     const auto it = std::find_if(known.begin(), known.end(),
                                  [&](const auto& extents) { return extents->Matches(canvas.font(), dpi); });
