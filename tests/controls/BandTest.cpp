@@ -123,6 +123,23 @@ TEST(Band, AlignedChildrenStackTopBottomLeftRightThenClient) {
     EXPECT_EQ(loose->geometry(), QRect(50, 50, 7, 7));
 }
 
+TEST(Band, DisabledAlignKeepsChildrenUntilTheLastEnable) {
+    std::unique_ptr<Tov_Band> band(Tov_Band::Create<Tov_Band>(nullptr));
+    band->resize(100, 80);
+    auto* child = new QWidget(band.get());
+    SetWidgetAlign(child, TAlign::alClient);
+    Settle(band.get());
+    band->DisableAlign();
+    band->DisableAlign();
+    band->SetBorderWidth(10);
+    Settle(band.get());
+    EXPECT_EQ(child->geometry(), QRect(0, 0, 100, 80));
+    band->EnableAlign();
+    EXPECT_EQ(child->geometry(), QRect(0, 0, 100, 80));
+    band->EnableAlign();
+    EXPECT_EQ(child->geometry(), QRect(10, 10, 80, 60)) << "the last enable places at once";
+}
+
 // The main window's nest: a band holding a top-aligned text block (70 high), a top-aligned band with
 // border 6 around an unaligned band with border 5 around the 215 x 41 button, and a 38-high edit.
 struct TMainWindowNest {
