@@ -399,6 +399,8 @@ TCollapsePanel::TCollapsePanel(QWidget* parent) : TAlignPanel(parent) {
 
 TCollapsePanel::~TCollapsePanel() {
     fDestroying = true;
+    // Focus moves while the base class destroys the children; this part is gone by then.
+    disconnect(qApp, nullptr, this, nullptr);
     if (TriggerThread())
         TTriggerObject::RemoveOngoingProcess(this);
     if (fAutoSave)

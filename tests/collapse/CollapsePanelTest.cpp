@@ -412,6 +412,8 @@ TEST_F(CollapsePanelTest, FocusCollapsesAndExpandsOnlyWithAutoCollapseOnLostFocu
     EXPECT_TRUE(panel->Collapse());
     inside->setFocus();
     EXPECT_FALSE(panel->Collapse());
+    delete panel; // the focus leaves while the panel is being destroyed
+    EXPECT_EQ(CollapseHolder()->IndexOf(panel), -1);
 }
 
 TEST_F(CollapsePanelTest, SizeLimitsApplyOnlyWhileExpandedAtRest) {

@@ -44,7 +44,7 @@ TEST_F(HolderTest, ChoosingStandardInAnyCaseRestylesEveryPanel) {
     child->setGeometry(10, 40, 20, 20);
     form.show();
     panel->SetHeight(300); // out of place until the next re-expansion
-    for (const QString name : {QStringLiteral("standard"), QStringLiteral("STANDARD")}) {
+    for (const QString& name : {QStringLiteral("standard"), QStringLiteral("STANDARD")}) {
         TCollapsStyle* old = CollapseHolder()->CollapsStyleObj();
         panel->SetHeight(300);
         CollapseHolder()->SetCollapsStyle(name);
@@ -244,8 +244,9 @@ TEST_F(StandardStyleTest, NoShadowWithShadowWidthZero) {
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
             const TColor c = At(image, x, y);
-            if (!header.contains(x, y) && c != Frame())
+            if (!header.contains(x, y) && c != Frame()) {
                 ASSERT_EQ(c, base) << x << "," << y;
+            }
         }
 }
 
