@@ -28,6 +28,11 @@ function(orma_add_test name)
     else()
         list(APPEND env QT_QPA_PLATFORM=offscreen)
     endif()
+    if(ORMA_SANITIZE MATCHES "address")
+        # The web engine frees with a mismatched operator delete and keeps some allocations until exit.
+        list(APPEND env "ASAN_OPTIONS=new_delete_type_mismatch=0"
+            "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan-webengine.supp")
+    endif()
     add_test(NAME ${name} COMMAND ${command})
     set_tests_properties(${name} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT}
         ENVIRONMENT "${env}")
