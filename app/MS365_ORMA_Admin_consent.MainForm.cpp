@@ -126,9 +126,8 @@ TForm55::~TForm55() {
 }
 
 void TForm55::BeforeDestruction() {
-    // Destroying the authenticator stops its listener.
-    auto auth = std::move(fAuth);
-    auth.reset();
+    // The field is emptied before the authenticator goes; destroying it stops its listener.
+    fAuth.reset();
 }
 
 void TForm55::JvBitmapButton1Click() {
