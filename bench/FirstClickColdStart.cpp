@@ -2,6 +2,7 @@
 // window shown, and to the consent page loaded (the identity-platform simulator on loopback). The web
 // engine is not linked here, so the first click pays for loading it, as in the program.
 // Run it a few times (bench/first-click.sh); each run is a new process and so a cold start.
+#include "app/BuildSettings.h"
 #include "app/MS365_ORMA_Admin_consent.MainForm.h"
 #include "app/ModuleOrder.h"
 #include "app/SignInButton.h"
@@ -12,11 +13,10 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <QUrl>
 #include <cstdio>
 
 namespace {
-
-constexpr std::uint16_t kSimulatorPort = 8400; // the port the demo build's consent endpoint names
 
 QWidget* WebView(QDialog* browser) {
     for (QWidget* child : browser->findChildren<QWidget*>())
@@ -30,7 +30,8 @@ QWidget* WebView(QDialog* browser) {
 int main(int argc, char** argv) {
     orma::TStartupSequence sequence(argc, argv, orma::ProgramModules());
     orma::TSimulatorSettings settings;
-    settings.port = kSimulatorPort;
+    // The simulator listens where the demo build's consent endpoint points.
+    settings.port = static_cast<std::uint16_t>(QUrl(orma::BuildSettings::ConsentEndpoint()).port());
     orma::TIdentityPlatformSimulator simulator(settings);
     simulator.Start();
     auto form55 = orma::TForm55::Create();

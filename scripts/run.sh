@@ -27,15 +27,18 @@ if ! $demo; then
     exec "$build/app/orma-admin-consent"
 fi
 
-# Demo: the simulator stands in for the identity platform on loopback port 8400, the port the demo
-# build's consent endpoint names; it ends with the program.
+# Demo: the simulator stands in for the identity platform on the loopback port that the demo build's
+# consent endpoint names; it ends with the program.
+endpoint=$(sed -n 's/^ORMA_DEMO_CONSENT_ENDPOINT:STRING=//p' "$build/CMakeCache.txt")
+port=$(sed -n 's|^http://127\.0\.0\.1:\([0-9][0-9]*\)/.*|\1|p' <<<"$endpoint")
+[ -n "$port" ] || { echo "ORMA_DEMO_CONSENT_ENDPOINT must be http://127.0.0.1:PORT/...: $endpoint" >&2; exit 1; }
 cmake --build "$build" --target orma-admin-consent-demo orma_browserwindow orma-idp-simulator
-"$build/tools/simulator/orma-idp-simulator" --port 8400 &
+"$build/tools/simulator/orma-idp-simulator" --port "$port" &
 simulator=$!
 trap 'kill "$simulator" 2>/dev/null || true' EXIT
 for _ in $(seq 50); do
-    (exec 3<>/dev/tcp/127.0.0.1/8400) 2>/dev/null && break
-    kill -0 "$simulator" 2>/dev/null || { echo "The simulator did not start (is port 8400 in use?)." >&2; exit 1; }
+    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
+    kill -0 "$simulator" 2>/dev/null || { echo "The simulator did not start (is port $port in use?)." >&2; exit 1; }
     sleep 0.1
 done
 "$build/app/orma-admin-consent-demo"

@@ -1,5 +1,6 @@
 // The whole program against the identity-platform simulator: the demo build's settings, the real
 // main window, the browser-window plugin with a real web view, real mouse clicks.
+#include "app/BuildSettings.h"
 #include "app/MS365_ORMA_Admin_consent.MainForm.h"
 #include "app/SignInButton.h"
 #include "tests/support/TestEnvironment.h"
@@ -15,6 +16,7 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <QWebEngineView>
 #include <QWindow>
 #include <functional>
@@ -25,13 +27,17 @@
 namespace orma {
 namespace {
 
-constexpr std::uint16_t kSimulatorPort = 8400; // the port the demo build's consent endpoint names
 constexpr std::uint16_t kListenerPort = 2132;
 constexpr int kPageTimeoutMs = 60000;
 constexpr int kClickAttempts = 20;
 
 const std::string kFirstTenant = "0c1d2e3f-4a5b-4c6d-8e7f-9a0b1c2d3e4f";
 const std::string kSecondTenant = "7b8c9d0e-1f2a-4b3c-9d4e-5f6a7b8c9d0e";
+
+// The simulator listens where the demo build's consent endpoint points.
+std::uint16_t SimulatorPort() {
+    return static_cast<std::uint16_t>(QUrl(BuildSettings::ConsentEndpoint()).port());
+}
 
 bool SomethingListensOn(std::uint16_t port) {
     QTcpSocket socket;
@@ -92,7 +98,7 @@ protected:
     void StartSimulator(const std::string& tenant) {
         simulator.reset();
         TSimulatorSettings settings;
-        settings.port = kSimulatorPort;
+        settings.port = SimulatorPort();
         settings.tenant = tenant;
         simulator = std::make_unique<TIdentityPlatformSimulator>(settings);
         simulator->Start();
