@@ -4,12 +4,21 @@
 #include "platform/StartupSequence.h"
 
 #include <QGuiApplication>
+#include <cstdio>
+#include <exception>
 
 int main(int argc, char** argv) {
-    orma::TStartupSequence sequence(argc, argv, orma::ProgramModules());
-    // Lets the desktop match the window to the installed .desktop entry and its icon.
-    QGuiApplication::setDesktopFileName(QStringLiteral("orma-admin-consent"));
-    auto form55 = orma::TForm55::Create();
-    form55->show();
-    return sequence.Application().exec();
+    try {
+        orma::TStartupSequence sequence(argc, argv, orma::ProgramModules());
+        // Lets the desktop match the window to the installed .desktop entry and its icon.
+        QGuiApplication::setDesktopFileName(QStringLiteral("orma-admin-consent"));
+        auto form55 = orma::TForm55::Create();
+        form55->show();
+        return sequence.Application().exec();
+    } catch (const std::exception& e) {
+        // Only a failed start-up gets here (later errors are shown in the running program); the
+        // application object is gone by now, so the message goes to the error stream.
+        std::fprintf(stderr, "orma-admin-consent: %s\n", e.what());
+        return 1;
+    }
 }
