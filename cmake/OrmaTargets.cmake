@@ -30,10 +30,35 @@ function(orma_add_test name)
     endif()
     if(ORMA_SANITIZE MATCHES "address")
         # The web engine frees with a mismatched operator delete and keeps some allocations until exit.
-        list(APPEND env "ASAN_OPTIONS=new_delete_type_mismatch=0"
+        set(asan_options new_delete_type_mismatch=0)
+        if(ARG_LABEL STREQUAL "e2e")
+            orma_mesa_preload(preload)
+            if(preload)
+                # Mesa's GL driver is unloaded before the leak check runs, so what it still holds would be
+                # reported against an unknown module; kept loaded, the check sees where it belongs.
+                list(APPEND env "LD_PRELOAD=${preload}")
+                string(APPEND asan_options ":verify_asan_link_order=0")
+            endif()
+        endif()
+        list(APPEND env "ASAN_OPTIONS=${asan_options}"
             "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan-webengine.supp")
     endif()
     add_test(NAME ${name} COMMAND ${command})
     set_tests_properties(${name} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT}
         ENVIRONMENT "${env}")
+endfunction()
+
+# The system's Mesa GL driver and GLX libraries, as one LD_PRELOAD list (empty when not found).
+function(orma_mesa_preload out)
+    find_file(ORMA_MESA_SWRAST swrast_dri.so
+        PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/dri /usr/lib/dri NO_DEFAULT_PATH)
+    find_library(ORMA_MESA_GLX NAMES libGLX_mesa.so.0 GLX_mesa)
+    set(libs "")
+    foreach(lib ORMA_MESA_SWRAST ORMA_MESA_GLX)
+        if(${lib})
+            list(APPEND libs ${${lib}})
+        endif()
+    endforeach()
+    list(JOIN libs " " joined)
+    set(${out} "${joined}" PARENT_SCOPE)
 endfunction()
