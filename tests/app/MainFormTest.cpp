@@ -128,9 +128,11 @@ TEST_F(MainFormTest, OnlyTheTenantFieldTakesTheFocus) {
     EXPECT_EQ(form->JvBitmapButton1->focusPolicy(), Qt::NoFocus);
     EXPECT_EQ(form->TitleBarPanel1->CloseButton()->focusPolicy(), Qt::NoFocus);
     EXPECT_NE(form->Edit1->focusPolicy(), Qt::NoFocus);
-    for (const QWidget* child : form->findChildren<QWidget*>())
-        if (child != form->Edit1 && !form->Edit1->isAncestorOf(child))
+    for (const QWidget* child : form->findChildren<QWidget*>()) {
+        if (child != form->Edit1 && !form->Edit1->isAncestorOf(child)) {
             EXPECT_EQ(child->focusPolicy() & Qt::TabFocus, 0) << child->metaObject()->className();
+        }
+    }
 }
 
 TEST_F(MainFormTest, ConfiguresTheAuthenticatorFromTheBuildSettings) {

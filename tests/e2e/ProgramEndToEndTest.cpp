@@ -66,7 +66,8 @@ std::optional<QPoint> ElementCentre(QWebEngineView* view, const QString& id) {
                        " return JSON.stringify({x: r.x + r.width / 2, y: r.y + r.height / 2}); })()")
             .arg(id);
     std::optional<QPoint> centre;
-    QTest::qWaitFor(
+    // An element that never appears leaves centre empty, which the caller checks.
+    (void)QTest::qWaitFor(
         [&] {
             const QString json = Evaluate(view, script).toString();
             if (json.isEmpty())
@@ -137,7 +138,8 @@ protected:
         for (int attempt = 0; attempt < kClickAttempts && window && window->isVisible(); ++attempt) {
             QWidget* input = view->focusProxy() ? view->focusProxy() : view;
             QTest::mouseClick(input, Qt::LeftButton, {}, *centre);
-            QTest::qWaitFor([&] { return !window || !window->isVisible(); }, 1000);
+            // Not closed yet: the next attempt clicks again.
+            (void)QTest::qWaitFor([&] { return !window || !window->isVisible(); }, 1000);
         }
     }
 
@@ -215,7 +217,8 @@ TEST_F(ProgramEndToEnd, Screenshots) {
         ClickPageButton(browser, "accept");
     });
     form->activateWindow();
-    QTest::qWaitForWindowActive(form.get());
+    // Under a window manager-less Xvfb activation may never be reported; the picture is taken anyway.
+    (void)QTest::qWaitForWindowActive(form.get());
     EXPECT_TRUE(screenshot(form.get()).save(folder + "/screenshot.png"));
 }
 
