@@ -1,9 +1,9 @@
 #include "crypto/ov_Password_Tools.h"
 
+#include "platform/AtomicFileRewrite.h"
 #include "platform/Guid.h"
 #include "platform/Win1252.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <array>
 #include <stdexcept>
@@ -44,30 +44,6 @@ void WriteAll(QIODevice& out, const char* data, qint64 length) {
 QString TemporaryName(const QString& fileName) {
     const QFileInfo info(fileName);
     return info.path() + u'/' + info.completeBaseName() + u'.' + NewGuidText();
-}
-
-void CloseOutput(QFile& out) {
-    if (!out.flush())
-        Fail(QStringLiteral("Cannot write \"%1\": %2").arg(out.fileName(), out.errorString()));
-    out.close();
-    if (out.error() != QFileDevice::NoError)
-        Fail(QStringLiteral("Cannot write \"%1\": %2").arg(out.fileName(), out.errorString()));
-}
-
-// Puts the former content back under the file's name after a failure; the error that caused it
-// goes on, naming the temporary file when even that fails.
-[[noreturn]] void RestoreAndRethrow(const QString& tempName, const QString& fileName) {
-    if (QFile::rename(tempName, fileName))
-        throw;
-    const QString kept =
-        QStringLiteral("; the former content of \"%1\" is kept in \"%2\"").arg(fileName, tempName);
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        Fail(QString::fromUtf8(e.what()) + kept);
-    } catch (...) {
-        Fail(QStringLiteral("Cannot rewrite \"%1\"").arg(fileName) + kept);
-    }
 }
 
 QString VariantText(const QVariant& value) {
@@ -199,33 +175,9 @@ qint64 TCustomCipherEncoder::CipherStream(QIODevice& in, QIODevice& out, qint64 
 
 void TCustomCipherEncoder::CipherFile(const QString& aFileName, TCipherDirection direction,
                                       const TStreamEncoderProgressProc& aProgressCallback) const {
-    const QString tempName = TemporaryName(aFileName);
-    QFile original(aFileName);
-    if (!original.rename(tempName))
-        Fail(QStringLiteral("Cannot move \"%1\" to a temporary name: %2")
-                 .arg(aFileName, original.errorString()));
-    try {
-        QFile in(tempName);
-        if (!in.open(QIODevice::ReadOnly))
-            Fail(QStringLiteral("Cannot open \"%1\": %2").arg(tempName, in.errorString()));
-        // NewOnly: a file that appeared under the name meanwhile is not overwritten. The former
-        // permissions carry over, so that a file only its owner could read stays so.
-        QFile out(aFileName);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly, in.permissions()))
-            Fail(QStringLiteral("Cannot create \"%1\": %2").arg(aFileName, out.errorString()));
-        try {
-            CipherStream(in, out, 0, direction, aProgressCallback);
-            CloseOutput(out);
-        } catch (...) {
-            out.remove();
-            throw;
-        }
-    } catch (...) {
-        RestoreAndRethrow(tempName, aFileName);
-    }
-    if (!QFile::remove(tempName))
-        Fail(QStringLiteral("\"%1\" was rewritten, but its former content is still in \"%2\"")
-                 .arg(aFileName, tempName));
+    RewriteFileAtomically(aFileName, TemporaryName, [&](QIODevice& in, QIODevice& out) {
+        CipherStream(in, out, 0, direction, aProgressCallback);
+    });
 }
 
 TCipherClass TRijndaelEncoder::GetCipherClass() const {

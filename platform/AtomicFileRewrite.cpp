@@ -1,0 +1,372 @@
+#include "platform/AtomicFileRewrite.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
+#ifdef Q_OS_WIN
+#include <string>
+#include <windows.h>
+#else
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace orma {
+namespace {
+
+[[noreturn]] void Fail(const QString& message) {
+    throw std::runtime_error(message.toStdString());
+}
+
+// A failed system call: what was being done, and the system's reason.
+[[noreturn]] void FailStep(const QString& step, int systemError) {
+    Fail(QStringLiteral("%1: %2").arg(step, qt_error_string(systemError)));
+}
+
+QString Quoted(const QString& path) {
+    return u'"' + QDir::toNativeSeparators(path) + u'"';
+}
+
+// The system's calls, one set per system. Each throws with the step and the system's reason, except
+// ReadAt and WriteAt, which return -1 and leave the reason to LastSystemError().
+#ifdef Q_OS_WIN
+
+using TNativeHandle = HANDLE;
+const TNativeHandle kNoHandle = INVALID_HANDLE_VALUE;
+struct TFileFacts {};
+
+int LastSystemError() {
+    return static_cast<int>(::GetLastError());
+}
+
+bool CloseNative(TNativeHandle handle) {
+    return ::CloseHandle(handle) != 0;
+}
+
+std::wstring Wide(const QString& path) {
+    return QDir::toNativeSeparators(path).toStdWString();
+}
+
+#else
+
+using TNativeHandle = int;
+constexpr TNativeHandle kNoHandle = -1;
+using TFileFacts = struct stat;
+
+int LastSystemError() {
+    return errno;
+}
+
+bool CloseNative(TNativeHandle handle) {
+    return ::close(handle) == 0;
+}
+
+// Calls again while a signal interrupted the call.
+template <typename Call>
+auto Retrying(Call call) {
+    decltype(call()) result;
+    do
+        result = call();
+    while (result == -1 && errno == EINTR);
+    return result;
+}
+
+#endif
+
+// An open file, closed when the object goes.
+class TNativeFile {
+public:
+    explicit TNativeFile(TNativeHandle handle = kNoHandle) : handle_(handle) {}
+    ~TNativeFile() { Close(); }
+    TNativeFile(TNativeFile&& other) noexcept : handle_(std::exchange(other.handle_, kNoHandle)) {}
+    TNativeFile& operator=(TNativeFile&&) = delete;
+
+    [[nodiscard]] bool IsOpen() const { return handle_ != kNoHandle; }
+    [[nodiscard]] TNativeHandle Handle() const { return handle_; }
+    // False when the system reported an error on closing (a late write error on some file systems).
+    bool Close() { return !IsOpen() || CloseNative(std::exchange(handle_, kNoHandle)); }
+
+private:
+    TNativeHandle handle_;
+};
+
+// The file being rewritten: open for reading and locked.
+struct TOriginal {
+    TNativeFile file;
+    QString path; // the file itself, also when the name given is a symbolic link
+    TFileFacts facts;
+};
+
+#ifdef Q_OS_WIN
+
+TOriginal OpenLocked(const QString& fileName) {
+    // Others may go on reading; the name may be replaced while the file is open.
+    TNativeFile file(::CreateFileW(Wide(fileName).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.IsOpen())
+        FailStep(QStringLiteral("Cannot open %1").arg(Quoted(fileName)), LastSystemError());
+    if (::GetFileType(file.Handle()) != FILE_TYPE_DISK)
+        Fail(QStringLiteral("%1 is not a regular file").arg(Quoted(fileName)));
+    OVERLAPPED whole{};
+    if (!::LockFileEx(file.Handle(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
+                      &whole)) {
+        if (::GetLastError() == ERROR_LOCK_VIOLATION)
+            Fail(QStringLiteral("%1 is locked by another rewrite; try again when it has finished")
+                     .arg(Quoted(fileName)));
+        FailStep(QStringLiteral("Cannot lock %1").arg(Quoted(fileName)), LastSystemError());
+    }
+    std::wstring path(32768, L'\0');
+    const DWORD length = ::GetFinalPathNameByHandleW(file.Handle(), path.data(), DWORD(path.size()),
+                                                     FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0 || length >= path.size())
+        FailStep(QStringLiteral("Cannot resolve the path of %1").arg(Quoted(fileName)), LastSystemError());
+    QString resolved = QDir::fromNativeSeparators(QString::fromWCharArray(path.data(), int(length)));
+    if (resolved.startsWith(QStringLiteral("//?/")))
+        resolved.remove(0, 4);
+    return {std::move(file), resolved, {}};
+}
+
+TNativeFile CreateExclusive(const QString& path) {
+    TNativeFile file(::CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.IsOpen())
+        FailStep(QStringLiteral("Cannot create the temporary file %1").arg(Quoted(path)), LastSystemError());
+    return file;
+}
+
+OVERLAPPED At(qint64 offset) {
+    OVERLAPPED at{};
+    at.Offset = DWORD(offset);
+    at.OffsetHigh = DWORD(offset >> 32);
+    return at;
+}
+
+qint64 ReadAt(TNativeHandle handle, char* data, qint64 length, qint64 offset) {
+    OVERLAPPED at = At(offset);
+    DWORD got = 0;
+    if (::ReadFile(handle, data, DWORD(std::min<qint64>(length, 1 << 30)), &got, &at))
+        return got;
+    return ::GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+}
+
+qint64 WriteAt(TNativeHandle handle, const char* data, qint64 length, qint64 offset) {
+    OVERLAPPED at = At(offset);
+    DWORD put = 0;
+    return ::WriteFile(handle, data, DWORD(std::min<qint64>(length, 1 << 30)), &put, &at) ? qint64(put) : -1;
+}
+
+qint64 FileSize(TNativeHandle handle) {
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(handle, &size))
+        FailStep(QStringLiteral("Cannot read the size of the file"), LastSystemError());
+    return size.QuadPart;
+}
+
+// ReplaceFileW gives the new file the former one's attributes and security.
+void TakeOverOwnerAndMode(const TOriginal&, const TNativeFile&, const QString&) {}
+
+void FlushToDisk(const TNativeFile& temp, const QString& fileName) {
+    if (!::FlushFileBuffers(temp.Handle()))
+        FailStep(QStringLiteral("Cannot flush the new content of %1 to the disk").arg(Quoted(fileName)),
+                 LastSystemError());
+}
+
+void Replace(TOriginal& original, const QString& tempPath, const QString& fileName) {
+    // Windows replaces no file that is open, so the lock goes just before.
+    original.file.Close();
+    if (!::ReplaceFileW(Wide(original.path).c_str(), Wide(tempPath).c_str(), nullptr,
+                        REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
+        FailStep(QStringLiteral("Cannot replace %1 by its new content").arg(Quoted(fileName)),
+                 LastSystemError());
+}
+
+// The file system's journal makes the replacement durable; folders cannot be flushed here.
+void FlushFolder(const QString&, const QString&) {}
+
+void RemoveFile(const QString& path) {
+    ::DeleteFileW(Wide(path).c_str());
+}
+
+#else
+
+QString ResolvedPath(const QByteArray& name, const QString& fileName) {
+    char* resolved = ::realpath(name.constData(), nullptr);
+    if (!resolved)
+        FailStep(QStringLiteral("Cannot resolve the path of %1").arg(Quoted(fileName)), errno);
+    const QString path = QFile::decodeName(resolved);
+    std::free(resolved);
+    return path;
+}
+
+TOriginal OpenLocked(const QString& fileName) {
+    const QByteArray name = QFile::encodeName(fileName);
+    // Not blocking, so that a FIFO under the name cannot make the opening wait for a writer.
+    TOriginal original{
+        TNativeFile(Retrying([&] { return ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK); })),
+        {},
+        {}};
+    const int fd = original.file.Handle();
+    if (!original.file.IsOpen())
+        FailStep(QStringLiteral("Cannot open %1").arg(Quoted(fileName)), errno);
+    if (::fstat(fd, &original.facts) != 0)
+        FailStep(QStringLiteral("Cannot read the attributes of %1").arg(Quoted(fileName)), errno);
+    if (!S_ISREG(original.facts.st_mode))
+        Fail(QStringLiteral("%1 is not a regular file").arg(Quoted(fileName)));
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK)
+            Fail(QStringLiteral("%1 is locked by another rewrite; try again when it has finished")
+                     .arg(Quoted(fileName)));
+        FailStep(QStringLiteral("Cannot lock %1").arg(Quoted(fileName)), errno);
+    }
+    original.path = ResolvedPath(name, fileName);
+    // A rewrite that ended between the opening and the locking has put a new file under the name; what
+    // was opened is its former content.
+    struct stat now {};
+    if (::stat(QFile::encodeName(original.path).constData(), &now) != 0 ||
+        now.st_dev != original.facts.st_dev || now.st_ino != original.facts.st_ino)
+        Fail(QStringLiteral("%1 was replaced while it was being opened; try again").arg(Quoted(fileName)));
+    return original;
+}
+
+TNativeFile CreateExclusive(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    // Owner-only while it is being written; the former permissions come when the content is complete.
+    TNativeFile file(Retrying([&] {
+        return ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
+    }));
+    if (!file.IsOpen())
+        FailStep(QStringLiteral("Cannot create the temporary file %1").arg(Quoted(path)), errno);
+    return file;
+}
+
+qint64 ReadAt(TNativeHandle handle, char* data, qint64 length, qint64 offset) {
+    return Retrying([&] { return ::pread(handle, data, static_cast<size_t>(length), offset); });
+}
+
+qint64 WriteAt(TNativeHandle handle, const char* data, qint64 length, qint64 offset) {
+    return Retrying([&] { return ::pwrite(handle, data, static_cast<size_t>(length), offset); });
+}
+
+qint64 FileSize(TNativeHandle handle) {
+    struct stat facts {};
+    if (::fstat(handle, &facts) != 0)
+        FailStep(QStringLiteral("Cannot read the size of the file"), errno);
+    return facts.st_size;
+}
+
+void TakeOverOwnerAndMode(const TOriginal& original, const TNativeFile& temp, const QString& fileName) {
+    const int fd = temp.Handle();
+    // The owner first: a change of owner clears the set-user-ID and set-group-ID bits.
+    if (::fchown(fd, original.facts.st_uid, original.facts.st_gid) != 0) {
+        if (errno != EPERM)
+            FailStep(QStringLiteral("Cannot give the new content of %1 its owner").arg(Quoted(fileName)), errno);
+        // Only a privileged process may give a file away. The group is kept where the process belongs
+        // to it; otherwise the new file belongs to the user and group who rewrote it.
+        static_cast<void>(::fchown(fd, static_cast<uid_t>(-1), original.facts.st_gid));
+    }
+    if (::fchmod(fd, original.facts.st_mode & 07777) != 0)
+        FailStep(QStringLiteral("Cannot give the new content of %1 its permissions").arg(Quoted(fileName)),
+                 errno);
+}
+
+void FlushToDisk(const TNativeFile& temp, const QString& fileName) {
+    // fsync, not fdatasync: the owner and permissions just set must be as durable as the content.
+    if (::fsync(temp.Handle()) != 0)
+        FailStep(QStringLiteral("Cannot flush the new content of %1 to the disk").arg(Quoted(fileName)),
+                 errno);
+}
+
+void Replace(TOriginal& original, const QString& tempPath, const QString& fileName) {
+    if (::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(original.path).constData()) != 0)
+        FailStep(QStringLiteral("Cannot replace %1 by its new content").arg(Quoted(fileName)), errno);
+}
+
+// The rename is durable only once the folder that holds the name is on the disk.
+void FlushFolder(const QString& path, const QString& fileName) {
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).path());
+    const TNativeFile directory(
+        Retrying([&] { return ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+    // Some file systems cannot flush a folder (EINVAL); the rename is then as durable as they make it.
+    if (!directory.IsOpen() || (::fsync(directory.Handle()) != 0 && errno != EINVAL))
+        FailStep(QStringLiteral("%1 was rewritten, but its folder could not be flushed to the disk")
+                     .arg(Quoted(fileName)),
+                 errno);
+}
+
+void RemoveFile(const QString& path) {
+    ::unlink(QFile::encodeName(path).constData());
+}
+
+#endif
+
+// An unbuffered device over an open file that reads and writes at the device's position.
+class TNativeFileDevice : public QIODevice {
+public:
+    TNativeFileDevice(TNativeHandle handle, OpenMode mode) : handle_(handle) { open(mode | Unbuffered); }
+    [[nodiscard]] bool isSequential() const override { return false; }
+    [[nodiscard]] qint64 size() const override { return FileSize(handle_); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        const qint64 got = ReadAt(handle_, data, maxSize, pos());
+        if (got < 0)
+            setErrorString(qt_error_string(LastSystemError()));
+        return got;
+    }
+    qint64 writeData(const char* data, qint64 length) override {
+        for (qint64 done = 0; done < length;) {
+            // A write that stops short (a full disk, a file size limit) is followed by one that says why.
+            const qint64 put = WriteAt(handle_, data + done, length - done, pos() + done);
+            if (put <= 0) {
+                setErrorString(put < 0 ? qt_error_string(LastSystemError())
+                                       : QStringLiteral("The system took no more bytes"));
+                return -1;
+            }
+            done += put;
+        }
+        return length;
+    }
+
+private:
+    TNativeHandle handle_;
+};
+
+void WriteNewContent(const TOriginal& original, const TNativeFile& temp, const TRewriteContent& content) {
+    TNativeFileDevice in(original.file.Handle(), QIODevice::ReadOnly);
+    TNativeFileDevice out(temp.Handle(), QIODevice::WriteOnly);
+    content(in, out);
+}
+
+} // namespace
+
+void RewriteFileAtomically(const QString& fileName, const TTemporaryPathRule& temporaryPath,
+                           const TRewriteContent& content) {
+    TOriginal original = OpenLocked(fileName);
+    const QString tempPath = temporaryPath(original.path);
+    TNativeFile temp = CreateExclusive(tempPath);
+    try {
+        WriteNewContent(original, temp, content);
+        TakeOverOwnerAndMode(original, temp, fileName);
+        FlushToDisk(temp, fileName);
+        if (!temp.Close())
+            FailStep(QStringLiteral("Cannot write the new content of %1").arg(Quoted(fileName)),
+                     LastSystemError());
+        Replace(original, tempPath, fileName);
+    } catch (...) {
+        temp.Close();
+        // A temporary file that cannot be removed holds nothing that the original does not hold.
+        RemoveFile(tempPath);
+        throw;
+    }
+    FlushFolder(original.path, fileName);
+}
+
+} // namespace orma
