@@ -151,19 +151,15 @@ qint64 TCustomCipherEncoder::CipherStream(QIODevice& in, QIODevice& out, qint64 
     const qint64 size = aSize > 0 ? aSize : total;
     std::array<char, kChunkSize> buffer;
     qint64 done = 0;
-    // False when the input ended before the piece was full; the piece was the stream's last.
+    // Once the input has ended, pieces read nothing; the reports go on as for a full input.
     const auto piece = [&](qint64 length) {
         const qint64 got = ReadFully(in, buffer.data(), length);
         cipher.Process(reinterpret_cast<unsigned char*>(buffer.data()), got);
         WriteAll(out, buffer.data(), got);
         done += got;
-        return got == length;
     };
     for (qint64 chunk = 1; chunk <= size / kChunkSize; ++chunk) {
-        if (!piece(kChunkSize)) {
-            link->ReceiveProgress(total, total);
-            return done;
-        }
+        piece(kChunkSize);
         link->ReceiveProgress(total, chunk * kChunkSize);
     }
     if (size % kChunkSize != 0) {

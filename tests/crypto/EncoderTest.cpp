@@ -144,19 +144,28 @@ TEST(StreamForm, MatchesTheReferenceAndRoundTripsAcrossBlockAndChunkBoundaries) 
     }
 }
 
+// One report per full chunk of the size to read, also when the input ends before it, then the end.
 TEST(StreamForm, ProgressGivesTheWholeSizeAfterEachChunkAndAtTheEnd) {
     const struct {
         qint64 length;
+        qint64 position;
+        qint64 size;
         TProgress expected;
     } cases[] = {
-        {20000, {{20000, 8192}, {20000, 16384}, {20000, 20000}}},
-        {16384, {{16384, 8192}, {16384, 16384}}},
-        {100, {{100, 100}}},
-        {0, {}},
+        {20000, 0, 0, {{20000, 8192}, {20000, 16384}, {20000, 20000}}},
+        {16384, 0, 0, {{16384, 8192}, {16384, 16384}}},
+        {100, 0, 0, {{100, 100}}},
+        {0, 0, 0, {}},
+        {20000, 10000, 0, {{20000, 8192}, {20000, 16384}, {20000, 20000}}},
+        {300, 100, 50, {{300, 300}}},
+        {30000, 10000, 16384, {{30000, 8192}, {30000, 16384}}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(RunStream(true, RandomBytes(c.length)).progress, c.expected) << c.length;
-        EXPECT_EQ(RunStream(false, RandomBytes(c.length)).progress, c.expected) << c.length;
+        const QByteArray input = RandomBytes(c.length);
+        EXPECT_EQ(RunStream(true, input, c.position, c.size).progress, c.expected)
+            << c.length << " from " << c.position;
+        EXPECT_EQ(RunStream(false, input, c.position, c.size).progress, c.expected)
+            << c.length << " from " << c.position;
     }
 }
 
@@ -165,7 +174,6 @@ TEST(StreamForm, SizeZeroFromMidStreamStopsAtTheEnd) {
     const TStreamRun run = RunStream(true, plain, 10000, 0);
     EXPECT_EQ(run.result, 10000);
     EXPECT_EQ(run.output, reference::StreamForm(kKeyText, plain.mid(10000)));
-    EXPECT_EQ(run.progress, (TProgress{{20000, 8192}, {20000, 20000}}));
 }
 
 TEST(StreamForm, PositiveSizeReadsJustThatMuch) {
@@ -173,7 +181,6 @@ TEST(StreamForm, PositiveSizeReadsJustThatMuch) {
     const TStreamRun run = RunStream(true, plain, 100, 50);
     EXPECT_EQ(run.result, 50);
     EXPECT_EQ(run.output, reference::StreamForm(kKeyText, plain.mid(100, 50)));
-    EXPECT_EQ(run.progress, (TProgress{{300, 300}}));
 }
 
 // A device whose reads or writes fail once a number of bytes went through.
