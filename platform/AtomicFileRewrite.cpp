@@ -70,8 +70,7 @@ bool CloseNative(TNativeHandle handle) {
 }
 
 // Calls again while a signal interrupted the call.
-template <typename Call>
-auto Retrying(Call call) {
+template <typename Call> auto Retrying(Call call) {
     decltype(call()) result;
     do
         result = call();
@@ -116,8 +115,8 @@ TOriginal OpenLocked(const QString& fileName) {
     if (::GetFileType(file.Handle()) != FILE_TYPE_DISK)
         Fail(QStringLiteral("%1 is not a regular file").arg(Quoted(fileName)));
     OVERLAPPED whole{};
-    if (!::LockFileEx(file.Handle(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
-                      &whole)) {
+    if (!::LockFileEx(file.Handle(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
+                      MAXDWORD, &whole)) {
         if (::GetLastError() == ERROR_LOCK_VIOLATION)
             Fail(QStringLiteral("%1 is locked by another rewrite; try again when it has finished")
                      .arg(Quoted(fileName)));
@@ -209,10 +208,11 @@ QString ResolvedPath(const QByteArray& name, const QString& fileName) {
 TOriginal OpenLocked(const QString& fileName) {
     const QByteArray name = QFile::encodeName(fileName);
     // Not blocking, so that a FIFO under the name cannot make the opening wait for a writer.
-    TOriginal original{
-        TNativeFile(Retrying([&] { return ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK); })),
-        {},
-        {}};
+    TOriginal original{TNativeFile(Retrying([&] {
+                           return ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+                       })),
+                       {},
+                       {}};
     const int fd = original.file.Handle();
     if (!original.file.IsOpen())
         FailStep(QStringLiteral("Cannot open %1").arg(Quoted(fileName)), errno);
@@ -240,7 +240,8 @@ TNativeFile CreateExclusive(const QString& path) {
     const QByteArray name = QFile::encodeName(path);
     // Owner-only while it is being written; the former permissions come when the content is complete.
     TNativeFile file(Retrying([&] {
-        return ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
+        return ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                      S_IRUSR | S_IWUSR);
     }));
     if (!file.IsOpen())
         FailStep(QStringLiteral("Cannot create the temporary file %1").arg(Quoted(path)), errno);
@@ -267,7 +268,8 @@ void TakeOverOwnerAndMode(const TOriginal& original, const TNativeFile& temp, co
     // The owner first: a change of owner clears the set-user-ID and set-group-ID bits.
     if (::fchown(fd, original.facts.st_uid, original.facts.st_gid) != 0) {
         if (errno != EPERM)
-            FailStep(QStringLiteral("Cannot give the new content of %1 its owner").arg(Quoted(fileName)), errno);
+            FailStep(QStringLiteral("Cannot give the new content of %1 its owner").arg(Quoted(fileName)),
+                     errno);
         // Only a privileged process may give a file away. The group is kept where the process belongs
         // to it; otherwise the new file belongs to the user and group who rewrote it.
         static_cast<void>(::fchown(fd, static_cast<uid_t>(-1), original.facts.st_gid));

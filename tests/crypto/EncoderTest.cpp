@@ -1,34 +1,17 @@
 #include "crypto/ov_Password_Tools.h"
 #include "tests/crypto/CipherReference.h"
+#include "tests/crypto/EncoderTestData.h"
 
 #include <QBuffer>
-#include <QDir>
-#include <QFile>
-#include <QRegularExpression>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <random>
-#include <utility>
-#include <vector>
 
 namespace orma {
 namespace {
 
-const QString kKeyText = QStringLiteral("0F1E2D3C4B5A69788796A5B4C3D2E1F0");
-
-using TProgress = std::vector<std::pair<qint64, qint64>>;
-
-std::shared_ptr<TRijndaelEncoder> Encoder(const QString& keyText = kKeyText) {
-    return std::make_shared<TRijndaelEncoder>(keyText);
-}
-
-QByteArray RandomBytes(qsizetype length, unsigned seed = 1) {
-    std::mt19937 random(seed);
-    QByteArray bytes(length, Qt::Uninitialized);
-    for (auto& b : bytes)
-        b = static_cast<char>(random());
-    return bytes;
-}
+using test::Encoder;
+using test::kKeyText;
+using test::RandomBytes;
+using test::TProgress;
 
 // A text of n characters that the code page holds, with its non-ASCII letters.
 QString Win1252Text(qsizetype n) {
@@ -215,100 +198,6 @@ TEST(StreamForm, ReadAndWriteFailuresAreErrors) {
     QBuffer out;
     out.open(QIODevice::WriteOnly);
     EXPECT_THROW(Encoder()->EncodeStream(failingIn, out, 0), std::runtime_error);
-}
-
-class FileForm : public ::testing::Test {
-protected:
-    QString Write(const QByteArray& content, const QString& name = QStringLiteral("data.bin")) {
-        QFile file(dir_.filePath(name));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
-        return file.fileName();
-    }
-    static QByteArray Read(const QString& path) {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-    }
-    QStringList Entries() const {
-        return QDir(dir_.path())
-            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-    }
-
-    QTemporaryDir dir_;
-};
-
-TEST_F(FileForm, RoundTripLeavesNoTemporaryFile) {
-    for (qsizetype length : {0, 20, 3 * 8192 + 5}) {
-        const QByteArray plain = RandomBytes(length, 7);
-        const QString path = Write(plain);
-        Encoder()->EncodeFile(path);
-        EXPECT_EQ(Read(path), reference::StreamForm(kKeyText, plain)) << length;
-        EXPECT_EQ(Entries(), QStringList{QStringLiteral("data.bin")});
-        Encoder()->DecodeFile(path);
-        EXPECT_EQ(Read(path), plain) << length;
-        EXPECT_EQ(Entries(), QStringList{QStringLiteral("data.bin")});
-    }
-}
-
-TEST_F(FileForm, KeepsTheFilesPermissions) {
-    const QString path = Write(RandomBytes(100));
-    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    ASSERT_TRUE(QFile::setPermissions(path, ownerOnly));
-    Encoder()->EncodeFile(path);
-    EXPECT_EQ(QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), ownerOnly);
-    Encoder()->DecodeFile(path);
-    EXPECT_EQ(QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), ownerOnly);
-}
-
-TEST_F(FileForm, WorksUnderATemporaryNameWithTheGuidAsExtension) {
-    const QString path = Write(RandomBytes(20000), QStringLiteral("client.secret.txt"));
-    TProgress progress;
-    QStringList seen;
-    Encoder()->EncodeFile(path, [&](qint64 aMax, qint64 aPosition) {
-        progress.emplace_back(aMax, aPosition);
-        seen = Entries();
-    });
-    EXPECT_EQ(progress, (TProgress{{20000, 8192}, {20000, 16384}, {20000, 20000}}));
-    ASSERT_EQ(seen.size(), 2);
-    EXPECT_TRUE(seen.contains(QStringLiteral("client.secret.txt")));
-    const QRegularExpression tempName(QStringLiteral(
-        R"(^client\.secret\.\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\}$)"));
-    seen.removeOne(QStringLiteral("client.secret.txt"));
-    EXPECT_TRUE(tempName.match(seen.front()).hasMatch()) << seen.front().toStdString();
-}
-
-TEST_F(FileForm, FailureMidFileBringsTheOriginalBack) {
-    for (const bool encode : {true, false}) {
-        const QByteArray original = RandomBytes(5 * 8192 + 100, 3);
-        const QString path = Write(original);
-        const auto failAtSecondChunk = [](qint64, qint64 aPosition) {
-            if (aPosition >= 2 * 8192)
-                throw std::runtime_error("disk full");
-        };
-        const auto encoder = Encoder();
-        try {
-            encode ? encoder->EncodeFile(path, failAtSecondChunk)
-                   : encoder->DecodeFile(path, failAtSecondChunk);
-            ADD_FAILURE() << "no error reached the caller";
-        } catch (const std::runtime_error& e) {
-            EXPECT_STREQ(e.what(), "disk full");
-        }
-        EXPECT_EQ(Read(path), original) << "byte for byte";
-        EXPECT_EQ(Entries(), QStringList{QStringLiteral("data.bin")});
-    }
-}
-
-TEST_F(FileForm, MissingFileIsAnErrorAndCreatesNothing) {
-    EXPECT_THROW(Encoder()->EncodeFile(dir_.filePath(QStringLiteral("missing.bin"))), std::runtime_error);
-    EXPECT_TRUE(Entries().isEmpty());
-}
-
-TEST_F(FileForm, FolderIsAnErrorAndKeepsItsName) {
-    ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("folder.d")));
-    Write("inside", QStringLiteral("folder.d/file"));
-    EXPECT_THROW(Encoder()->EncodeFile(dir_.filePath(QStringLiteral("folder.d"))), std::runtime_error);
-    EXPECT_EQ(Entries(), QStringList{QStringLiteral("folder.d")});
-    EXPECT_EQ(Read(dir_.filePath(QStringLiteral("folder.d/file"))), "inside");
 }
 
 } // namespace

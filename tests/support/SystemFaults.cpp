@@ -1,0 +1,92 @@
+#include "tests/support/SystemFaults.h"
+
+#include <QFile>
+#include <cerrno>
+#include <csignal>
+#include <exception>
+#include <linux/capability.h>
+#include <stdexcept>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
+
+namespace orma::test {
+namespace {
+
+QString Reason() {
+    return qt_error_string(errno);
+}
+
+// The calling thread's capabilities; the change stays with the thread.
+void DropFilePrivilegesOfThisThread() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        throw std::runtime_error("capget: " + Reason().toStdString());
+    for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+        data[CAP_TO_INDEX(capability)].effective &= ~CAP_TO_MASK(capability);
+    if (::syscall(SYS_capset, &header, data) != 0)
+        throw std::runtime_error("capset: " + Reason().toStdString());
+}
+
+} // namespace
+
+TFileSizeLimit::TFileSizeLimit(qint64 bytes) {
+    // Ignored, the signal lets the write fail with EFBIG instead of ending the process.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    formerLimit_ = limit.rlim_cur;
+    limit.rlim_cur = static_cast<rlim_t>(bytes);
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        throw std::runtime_error("setrlimit: " + Reason().toStdString());
+}
+
+TFileSizeLimit::~TFileSizeLimit() {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = static_cast<rlim_t>(formerLimit_);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+TSmallFileSystem::TSmallFileSystem(const QString& folder, qint64 bytes) : folder_(folder) {
+    const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0755";
+    if (::mount("orma-test", QFile::encodeName(folder).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                options.constData()) != 0)
+        whyNot_ = QStringLiteral("cannot mount a small file system: %1").arg(Reason());
+}
+
+TSmallFileSystem::~TSmallFileSystem() {
+    if (IsMounted())
+        ::umount2(QFile::encodeName(folder_).constData(), MNT_DETACH);
+}
+
+void RunWithoutFilePrivileges(const std::function<void()>& work) {
+    std::exception_ptr error;
+    std::thread thread([&] {
+        try {
+            DropFilePrivilegesOfThisThread();
+            work();
+        } catch (...) {
+            error = std::current_exception();
+        }
+    });
+    thread.join();
+    if (error)
+        std::rethrow_exception(error);
+}
+
+bool GiveFileTo(const QString& path, uint owner, uint group, QString* whyNot) {
+    if (::chown(QFile::encodeName(path).constData(), owner, group) == 0)
+        return true;
+    *whyNot = QStringLiteral("cannot give a file away: %1").arg(Reason());
+    return false;
+}
+
+void SendSignal(qint64 processId, int signal) {
+    ::kill(static_cast<pid_t>(processId), signal);
+}
+
+} // namespace orma::test
