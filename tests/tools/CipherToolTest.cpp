@@ -1,12 +1,18 @@
 // The orma-cipher tool, run as its own process the way a builder runs it.
 #include "crypto/ov_Password_Tools.h"
+#include "tests/support/SystemFaults.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <random>
 
 namespace orma {
 namespace {
@@ -19,22 +25,53 @@ struct TToolRun {
     QString errors;
 };
 
+constexpr qint64 kMiB = 1024 * 1024;
+
+TToolRun Finished(QProcess& process) {
+    EXPECT_TRUE(process.waitForFinished(60000));
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
 class CipherTool : public ::testing::Test {
 protected:
-    TToolRun Run(const QStringList& arguments, const QByteArray& input = {},
-                 const QString& keyEnv = kKeyText) {
-        QProcess process;
+    void Start(QProcess& process, const QStringList& arguments, const QString& keyEnv = kKeyText) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove(QStringLiteral("ORMA_TEST_KEY"));
         if (!keyEnv.isNull())
             environment.insert(QStringLiteral("ORMA_TEST_KEY"), keyEnv);
         process.setProcessEnvironment(environment);
         process.start(QStringLiteral(ORMA_CIPHER_TOOL), arguments);
+    }
+    TToolRun Run(const QStringList& arguments, const QByteArray& input = {},
+                 const QString& keyEnv = kKeyText) {
+        QProcess process;
+        Start(process, arguments, keyEnv);
         process.write(input);
         process.closeWriteChannel();
-        EXPECT_TRUE(process.waitForFinished(30000));
-        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-                QString::fromUtf8(process.readAllStandardError())};
+        return Finished(process);
+    }
+    // A file of `size` bytes: a random MiB over and over.
+    QString WriteBig(const QString& name, qint64 size) {
+        QFile file(Path(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        for (qint64 done = 0; done < size; done += kMiB)
+            file.write(bigBlock_);
+        return file.fileName();
+    }
+    // True when the file holds what WriteBig wrote.
+    bool IsBig(const QString& path, qint64 size) const {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly) || file.size() != size)
+            return false;
+        for (qint64 done = 0; done < size; done += kMiB)
+            if (file.read(kMiB) != bigBlock_)
+                return false;
+        return true;
+    }
+    QStringList Entries() const {
+        return QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     }
     QString Path(const QString& name) const { return dir_.filePath(name); }
     void Write(const QString& name, const QByteArray& content) {
@@ -49,6 +86,13 @@ protected:
 
     const QStringList keyEnv_{QStringLiteral("--key-env"), QStringLiteral("ORMA_TEST_KEY")};
     QTemporaryDir dir_;
+    const QByteArray bigBlock_ = [] {
+        std::mt19937 random(3);
+        QByteArray block(kMiB, Qt::Uninitialized);
+        for (auto& b : block)
+            b = static_cast<char>(random());
+        return block;
+    }();
 };
 
 TEST_F(CipherTool, TextRoundTripsAndWhatItPrintsDecodesWithTheLibrary) {
@@ -129,14 +173,89 @@ TEST_F(CipherTool, BadUsageUnreadableKeysAndMissingFilesExitWithTwo) {
         {"missing file",
          QStringList{QStringLiteral("encode-file"), Path(QStringLiteral("missing.bin"))} + keyEnv_, kKeyText},
         {"folder", QStringList{QStringLiteral("decode-file"), dir_.path()} + keyEnv_, kKeyText},
+        {"the key given for the variable's name",
+         {QStringLiteral("encode-file"), data, QStringLiteral("--key-env"), kKeyText},
+         kKeyText},
+        {"the key given as the command", QStringList{kKeyText} + keyEnv_, kKeyText},
     };
     for (const auto& c : cases) {
         const TToolRun run = Run(c.arguments, "text", c.keyEnv);
         EXPECT_EQ(run.exitCode, 2) << c.what;
         EXPECT_FALSE(run.errors.isEmpty()) << c.what;
+        EXPECT_FALSE(run.errors.contains(kKeyText)) << c.what << ": " << run.errors.toStdString();
         EXPECT_TRUE(run.output.isEmpty()) << c.what;
         EXPECT_EQ(Read(QStringLiteral("data.bin")), "unchanged") << c.what;
     }
+}
+
+// Stopped while it rewrites a file, the tool leaves the file as it was: after SIGINT and SIGTERM with
+// nothing beside it, after SIGKILL (which no program can catch) with its temporary file beside it.
+TEST_F(CipherTool, SignalsDuringARewriteLeaveTheFileAsItWas) {
+    const struct {
+        const char* what;
+        int signal;
+        int exitCode; // -1: killed
+        bool temporaryLeft;
+    } cases[] = {
+        {"SIGINT", SIGINT, 128 + SIGINT, false},
+        {"SIGTERM", SIGTERM, 128 + SIGTERM, false},
+        {"SIGKILL", SIGKILL, -1, true},
+    };
+    // Big enough that the rewrite is still running when the signal comes.
+    constexpr qint64 kSize = 256 * kMiB;
+    const QString path = WriteBig(QStringLiteral("data.bin"), kSize);
+    const QRegularExpression temporaryName(
+        QStringLiteral(R"(^data\.\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\}$)"));
+    for (const auto& c : cases) {
+        QProcess process;
+        Start(process, QStringList{QStringLiteral("encode-file"), path} + keyEnv_);
+        // The temporary file shows that the rewrite has begun.
+        const QDeadlineTimer deadline(30000);
+        while (Entries().size() < 2 && !deadline.hasExpired() && process.state() != QProcess::NotRunning)
+            QThread::usleep(200);
+        ASSERT_EQ(Entries().size(), 2) << c.what << ": the rewrite did not begin";
+        test::SendSignal(process.processId(), c.signal);
+        const TToolRun run = Finished(process);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.what << ": " << run.errors.toStdString();
+        EXPECT_TRUE(IsBig(path, kSize)) << c.what << ": the file changed";
+        QStringList left = Entries();
+        left.removeOne(QStringLiteral("data.bin"));
+        if (c.temporaryLeft) {
+            ASSERT_EQ(left.size(), 1) << c.what;
+            EXPECT_TRUE(temporaryName.match(left.front()).hasMatch()) << left.front().toStdString();
+            QFile::remove(Path(left.front()));
+        } else {
+            EXPECT_TRUE(left.isEmpty()) << c.what << ": " << left.join(u' ').toStdString();
+            EXPECT_EQ(run.errors, QStringLiteral("orma-cipher: stopped; %1 is unchanged.\n").arg(path));
+        }
+    }
+}
+
+// Two runs on one file at the same moment: the file ends up enciphered once per run that succeeded;
+// a run that finds the file busy says so and leaves it alone.
+TEST_F(CipherTool, TwoRunsAtOnceEncipherOncePerSuccessfulRun) {
+    constexpr qint64 kSize = 64 * kMiB;
+    const QString path = WriteBig(QStringLiteral("data.bin"), kSize);
+    QProcess first;
+    QProcess second;
+    Start(first, QStringList{QStringLiteral("encode-file"), path} + keyEnv_);
+    Start(second, QStringList{QStringLiteral("encode-file"), path} + keyEnv_);
+    int successes = 0;
+    for (const TToolRun& run : {Finished(first), Finished(second)}) {
+        if (run.exitCode == 0) {
+            ++successes;
+            continue;
+        }
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.errors.contains(QLatin1String("locked by another rewrite")) ||
+                    run.errors.contains(QLatin1String("was replaced while it was being opened")))
+            << run.errors.toStdString();
+    }
+    EXPECT_GE(successes, 1);
+    for (int i = 0; i < successes; ++i)
+        TRijndaelEncoder(kKeyText).DecodeFile(path);
+    EXPECT_TRUE(IsBig(path, kSize)) << successes << " successful runs";
+    EXPECT_EQ(Entries(), QStringList{QStringLiteral("data.bin")});
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // The key text comes from an environment variable or a file, never from the command line, where
 // other users of the machine could read it.
 #include "crypto/ov_Password_Tools.h"
+#include "platform/StopRequests.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -16,7 +17,8 @@ namespace orma {
 namespace {
 
 constexpr int kFailed = 1;
-constexpr int kBadInput = 2; // bad usage, an unreadable key, a missing file
+constexpr int kBadInput = 2;      // bad usage, an unreadable key, a missing file
+constexpr int kStoppedBase = 128; // plus the number of the signal that stopped a rewrite
 
 const char kUsage[] = R"(Usage: orma-cipher COMMAND (--key-env NAME | --key-file PATH)
 
@@ -29,11 +31,24 @@ Commands:
 
 The key text is read from the environment variable NAME or from the file PATH
 (a trailing line break is ignored), never from the command line.
-Exit codes: 0 done, 1 failed, 2 bad usage, unreadable key or missing file.
+
+A file is rewritten through a temporary file beside it, named like the file with
+its extension replaced by a GUID in braces; the file keeps its former content
+until the complete new content replaces it in one step. Ctrl-C or SIGTERM stops
+a rewrite and leaves the file as it was; only after a crash or SIGKILL can the
+temporary file remain. A run on a file that another run is rewriting fails at
+once. A symbolic link stays a link; the file it points to is rewritten.
+Exit codes: 0 done, 1 failed, 2 bad usage, unreadable key or missing file,
+128 + the signal's number when stopped by SIGINT or SIGTERM.
 )";
 
 struct TBadInput {
     QString message;
+};
+
+// Thrown from a file rewrite's progress when a request to stop came.
+struct TStopped {
+    int signal;
 };
 
 void Print(FILE* stream, const QString& text) {
@@ -51,8 +66,9 @@ QString ReadKeyText(const QCommandLineParser& parser) {
     QString keyText;
     if (parser.isSet(QStringLiteral("key-env"))) {
         const QString name = parser.value(QStringLiteral("key-env"));
+        // The name is not repeated: given the key itself by mistake, the message would show it.
         if (!qEnvironmentVariableIsSet(name.toLocal8Bit().constData()))
-            throw TBadInput{QStringLiteral("The environment variable %1 is not set.").arg(name)};
+            throw TBadInput{QStringLiteral("The environment variable named with --key-env is not set.")};
         keyText = qEnvironmentVariable(name.toLocal8Bit().constData());
     } else {
         QFile file(parser.value(QStringLiteral("key-file")));
@@ -89,7 +105,7 @@ std::optional<QString> UsageError(const QCommandLineParser& parser) {
     const bool fileCommand = args[0] == u"encode-file" || args[0] == u"decode-file";
     const bool textCommand = args[0] == u"encode-text" || args[0] == u"decode-text";
     if (!fileCommand && !textCommand)
-        return QStringLiteral("Unknown command: %1").arg(args[0]);
+        return QStringLiteral("Unknown command."); // not repeated: it may be a key given by mistake
     if (args.size() != (fileCommand ? 2 : 1))
         return fileCommand
                    ? QStringLiteral("%1 needs one file.").arg(args[0])
@@ -109,10 +125,15 @@ int RunCommand(const QCommandLineParser& parser) {
         Print(stdout, encoder->Decode(ReadStandardInput()) + u'\n');
     else {
         CheckFile(args[1]);
+        CatchStopRequests();
+        const auto stopWhenAsked = [](qint64, qint64) {
+            if (const int signal = StopRequestSignal())
+                throw TStopped{signal};
+        };
         if (command == u"encode-file")
-            encoder->EncodeFile(args[1]);
+            encoder->EncodeFile(args[1], stopWhenAsked);
         else
-            encoder->DecodeFile(args[1]);
+            encoder->DecodeFile(args[1], stopWhenAsked);
     }
     return 0;
 }
@@ -141,6 +162,10 @@ int Run(const QStringList& arguments) {
     } catch (const TBadInput& e) {
         Print(stderr, QStringLiteral("orma-cipher: %1\n").arg(e.message));
         return kBadInput;
+    } catch (const TStopped& e) {
+        Print(stderr, QStringLiteral("orma-cipher: stopped; %1 is unchanged.\n")
+                          .arg(parser.positionalArguments().value(1)));
+        return kStoppedBase + e.signal;
     } catch (const std::exception& e) {
         Print(stderr, QStringLiteral("orma-cipher: %1\n").arg(QString::fromUtf8(e.what())));
         return kFailed;
