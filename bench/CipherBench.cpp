@@ -2,6 +2,8 @@
 // -nopad` from one file to another (what a user would pick instead), and a plain in-place EVP CBC
 // pass over the file in 8 KiB chunks (the limit of the format). Arguments are file sizes in MiB;
 // the page cache is warm, as the file was just written. Bytes per second are reported per run.
+// EncodeFile and DecodeFile flush their result to the disk and the anchors do not, so on a disk they
+// measure durability too; bench/cipher-file.sh compares on a tmpfs and durably on a disk.
 #include "crypto/ov_Password_Tools.h"
 
 #include <QFile>
