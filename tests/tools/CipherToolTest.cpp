@@ -188,6 +188,21 @@ TEST_F(CipherTool, BadUsageUnreadableKeysAndMissingFilesExitWithTwo) {
     }
 }
 
+// A name that leaves no room for the temporary name's GUID: one line with the system's reason (no
+// stray warning before it), and the file as it was.
+TEST_F(CipherTool, FailedRewriteSaysWhyInOneLine) {
+    const QString name = QString(240, u'a') + QStringLiteral(".txt");
+    Write(name, "unchanged");
+    const TToolRun run = Run(QStringList{QStringLiteral("encode-file"), Path(name)} + keyEnv_);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.errors.startsWith(QLatin1String("orma-cipher: Cannot create the temporary file")))
+        << run.errors.toStdString();
+    EXPECT_TRUE(run.errors.endsWith(QLatin1String(": File name too long\n"))) << run.errors.toStdString();
+    EXPECT_EQ(run.errors.count(u'\n'), 1) << run.errors.toStdString();
+    EXPECT_EQ(Read(name), "unchanged");
+    EXPECT_EQ(Entries(), QStringList{name});
+}
+
 // Stopped while it rewrites a file, the tool leaves the file as it was: after SIGINT and SIGTERM with
 // nothing beside it, after SIGKILL (which no program can catch) with its temporary file beside it.
 TEST_F(CipherTool, SignalsDuringARewriteLeaveTheFileAsItWas) {
