@@ -1,0 +1,46 @@
+#pragma once
+// What the sign-in windows share: the modal tool window, its caption, its outer size and its place
+// over the program's main window, each set once so that a window the user moved or resized keeps
+// its place when it is shown again.
+#include "auth/ov_SimpleEdgeBrowserWindow.Interface.h"
+
+#include <QDialog>
+#include <QSize>
+
+namespace orma {
+
+// The program's main window: the active window, or the first visible one that is no dialog.
+[[nodiscard]] QWidget* ProgramMainWindow();
+// The main window's title, or the application's display name when there is none.
+[[nodiscard]] QString ProgramWindowTitle();
+
+class TBrowserWindowBase : public QDialog, public IBrowserWindow {
+    Q_OBJECT
+public:
+    TBrowserWindowBase();
+
+    // Ends a running Navigate with the OK result.
+    void CloseBrowser() override;
+    // An empty caption gives the program's window title rather than an untitled window.
+    void SetCaption(const QString& caption) override;
+    void SetOuterSize(int width, int height) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    [[nodiscard]] QSize FrameExtra() const;
+    void Place();
+    void FitOuterSize();
+    void CentreOverMainWindow();
+
+    QSize outerSize_;
+    QSize fittedFrameExtra_;
+    bool placed_ = false;  // placed by its first show; later shows leave size and place alone
+    bool placing_ = false; // during the first show, until the frame is known
+};
+
+} // namespace orma
