@@ -1,6 +1,7 @@
 #include "auth/ov_SimpleEdgeBrowserWindow.SystemBrowser.h"
 
 #include <QDesktopServices>
+#include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,6 +35,9 @@ QPushButton* NewDialogButton(const QString& text, QWidget* parent) {
 
 TSystemBrowserChoice::TSystemBrowserChoice(QWidget* parent) : QWidget(parent) {
     button_ = NewDialogButton(QStringLiteral("Im &Standardbrowser anmelden"), this);
+    QFont bold = button_->font();
+    bold.setBold(true);
+    button_->setFont(bold);
     connect(button_, &QPushButton::clicked, this, &TSystemBrowserChoice::Chosen);
     auto* why =
         NewPlainLabel(QStringLiteral("Für die Anmeldung mit Sicherheitsschlüssel oder Passkey oder wenn Ihre "

@@ -36,6 +36,7 @@ TSystemBrowserWindow::TSystemBrowserWindow(const QString& reason) {
     offerLayout->addWidget(instead);
     offerLayout->addWidget(choice_);
     offerLayout->addWidget(cancel, 0, Qt::AlignRight);
+    offerLayout->addStretch(1);
 
     waiting_ = new TSystemBrowserWaiting(pages_);
     pages_->addWidget(offer_);
@@ -43,6 +44,9 @@ TSystemBrowserWindow::TSystemBrowserWindow(const QString& reason) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(pages_);
+    // A small dialog: as high as its text needs at the designed width.
+    if (const int height = heightForWidth(width()); height > 0)
+        resize(width(), height);
     connect(choice_, &TSystemBrowserChoice::Chosen, this, &TSystemBrowserWindow::ContinueInSystemBrowser);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(waiting_, &TSystemBrowserWaiting::Cancelled, this, &QDialog::reject);
