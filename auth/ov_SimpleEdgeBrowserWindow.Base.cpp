@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QScreen>
+#include <QWindow>
 
 namespace orma {
 namespace {
@@ -62,22 +63,21 @@ void TBrowserWindowBase::hideEvent(QHideEvent* event) {
     QDialog::hideEvent(event);
 }
 
-// The window system may frame the window only after its first show; once the frame is known, the
-// outer size and the place follow it.
-void TBrowserWindowBase::moveEvent(QMoveEvent* event) {
-    QDialog::moveEvent(event);
-    if (placing_ && FrameExtra() != fittedFrameExtra_)
+// The window system frames the window only after its first show, and tells so without an event of
+// its own; once the frame is known, the outer size and the place follow it.
+bool TBrowserWindowBase::event(QEvent* event) {
+    const bool handled = QDialog::event(event);
+    const QEvent::Type type = event->type();
+    if (placing_ &&
+        (type == QEvent::Move || type == QEvent::Resize || type == QEvent::WindowActivate ||
+         type == QEvent::Paint) &&
+        Frame() != fittedFrame_)
         Place();
+    return handled;
 }
 
-void TBrowserWindowBase::resizeEvent(QResizeEvent* event) {
-    QDialog::resizeEvent(event);
-    if (placing_ && FrameExtra() != fittedFrameExtra_)
-        Place();
-}
-
-QSize TBrowserWindowBase::FrameExtra() const {
-    return frameGeometry().size() - geometry().size();
+QMargins TBrowserWindowBase::Frame() const {
+    return windowHandle() ? windowHandle()->frameMargins() : QMargins();
 }
 
 void TBrowserWindowBase::Place() {
@@ -86,18 +86,20 @@ void TBrowserWindowBase::Place() {
 }
 
 void TBrowserWindowBase::FitOuterSize() {
-    fittedFrameExtra_ = FrameExtra();
+    fittedFrame_ = Frame();
     if (!outerSize_.isEmpty())
-        resize(outerSize_ - fittedFrameExtra_);
+        resize(outerSize_.shrunkBy(fittedFrame_));
 }
 
+// Placed by its inner geometry, which does not depend on what the toolkit last knew of the frame.
 void TBrowserWindowBase::CentreOverMainWindow() {
     const QWidget* mainWindow = ProgramMainWindow();
     const QRect area =
         mainWindow && mainWindow != this ? mainWindow->frameGeometry() : screen()->availableGeometry();
-    QRect frame = frameGeometry();
-    frame.moveCenter(area.center());
-    move(frame.topLeft());
+    const QMargins frame = Frame();
+    QRect outer(QPoint(), size().grownBy(frame));
+    outer.moveCenter(area.center());
+    setGeometry(QRect(outer.topLeft() + QPoint(frame.left(), frame.top()), size()));
 }
 
 } // namespace orma

@@ -5,6 +5,7 @@
 #include "auth/ov_SimpleEdgeBrowserWindow.Interface.h"
 
 #include <QDialog>
+#include <QMargins>
 #include <QSize>
 
 namespace orma {
@@ -26,19 +27,19 @@ public:
     void SetOuterSize(int width, int height) override;
 
 protected:
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    [[nodiscard]] QSize FrameExtra() const;
+    // The window system's frame as it is known now (none before the window is framed).
+    [[nodiscard]] QMargins Frame() const;
     void Place();
     void FitOuterSize();
     void CentreOverMainWindow();
 
     QSize outerSize_;
-    QSize fittedFrameExtra_;
+    QMargins fittedFrame_;
     bool placed_ = false;  // placed by its first show; later shows leave size and place alone
     bool placing_ = false; // during the first show, until the frame is known
 };
