@@ -4,6 +4,7 @@
 
 #include <QDesktopServices>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -99,6 +100,38 @@ TEST_F(SystemBrowserWindow, OpensTheAddressOnlyWhenChosenThenWaitsForTheRedirect
         EXPECT_EQ(recorder_.opened, QStringList{Address});
         EXPECT_EQ(window_.result(), result);
     }
+}
+
+TEST_F(SystemBrowserWindow, WaitingOffersToOpenAgainAndTheAddressToOpenByHand) {
+    NavigateAndThen([&] {
+        QTest::mouseClick(VisibleButton(window_, QStringLiteral("Im Standardbrowser anmelden")),
+                          Qt::LeftButton);
+        QPushButton* again = VisibleButton(window_, QStringLiteral("Browser erneut öffnen"));
+        ASSERT_NE(again, nullptr);
+        QTest::mouseClick(again, Qt::LeftButton);
+        QStringList addresses;
+        for (const QLineEdit* field : window_.findChildren<QLineEdit*>())
+            if (field->isVisible())
+                addresses << field->text();
+        EXPECT_EQ(addresses, QStringList{Address});
+        window_.reject();
+    });
+    EXPECT_EQ(recorder_.opened, (QStringList{Address, Address}));
+}
+
+TEST_F(SystemBrowserWindow, SaysSoWhenNoBrowserCouldBeStarted) {
+    // No handler for this scheme, and the offscreen platform opens no address at all.
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    bool said = false;
+    NavigateAndThen([&] {
+        QTest::mouseClick(VisibleButton(window_, QStringLiteral("Im Standardbrowser anmelden")),
+                          Qt::LeftButton);
+        for (const QLabel* label : window_.findChildren<QLabel*>())
+            said |= label->isVisible() &&
+                    label->text() == QStringLiteral("Der Standardbrowser konnte nicht gestartet werden.");
+        window_.reject();
+    });
+    EXPECT_TRUE(said);
 }
 
 TEST(SystemBrowserFallbackFactory, MakesThePluginsWindowOrWhereThatFailsTheOfferWithTheReason) {
