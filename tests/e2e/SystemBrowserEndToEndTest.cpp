@@ -98,17 +98,21 @@ TEST_F(SystemBrowserEndToEnd, TheBrowserWindowHasTheProgramsTitleAndTheDesignedO
 }
 
 // The pictures of the README, written when ORMA_SCREENSHOT_DIR names a folder: the browser window
-// with the choice, the window waiting for the system browser, and the page the browser shows at the end.
+// waiting for the system browser, and the page the browser shows at the end (the window with the
+// choice is the program's end-to-end test's picture of the consent page).
 TEST_F(SystemBrowserEndToEnd, Screenshots) {
     const QString folder = qEnvironmentVariable("ORMA_SCREENSHOT_DIR");
     if (folder.isEmpty())
         GTEST_SKIP() << "ORMA_SCREENSHOT_DIR is not set";
-    standIn.SetDecision("accept");
+    standIn.SetDecision("ignore");
     ClickSignIn([&](QDialog* browser) {
-        ASSERT_TRUE(ElementCentre(browser->findChild<QWebEngineView*>(), QStringLiteral("accept")));
-        EXPECT_TRUE(Screenshot(browser).save(folder + "/screenshot-browser-choice.png"));
         ChooseTheSystemBrowser(browser);
+        ASSERT_NE(WaitingCancelButton(browser), nullptr);
+        EXPECT_TRUE(Screenshot(browser).save(folder + "/screenshot-browser-waiting.png"));
+        browser->close();
     });
+    standIn.SetDecision("accept");
+    ClickSignIn([&](QDialog* browser) { ChooseTheSystemBrowser(browser); });
     const std::optional<QString> page = standIn.ReceivedPage();
     ASSERT_TRUE(page.has_value());
     EXPECT_TRUE(ScreenshotOfPage(*page).save(folder + "/screenshot-result-page.png"));
