@@ -3,6 +3,7 @@
 #include "app/BuildSettings.h"
 #include "app/SignInButton.h"
 #include "app/TitleBar.h"
+#include "auth/ov_SimpleEdgeBrowserWindow.Loader.h"
 #include "controls/AutoSizeLabel.h"
 #include "controls/ov_Band.h"
 #include "crypto/ov_Password_Tools.h"
@@ -52,7 +53,7 @@ std::unique_ptr<TForm55> TForm55::Create() {
     return form;
 }
 
-TForm55::TForm55() {
+TForm55::TForm55() : fBrowserWindows(LoadBrowserWindowFactory) {
     setObjectName(QStringLiteral("Form55"));
     // A window of its own with a task-bar entry, drawn without the system's frame: the program
     // draws the title bar. No minimise or maximise button, and a fixed size.
@@ -112,6 +113,9 @@ void TForm55::AfterConstruction() {
         const auto encoder = std::make_shared<TRijndaelEncoder>(BuildSettings::EncoderKeyText());
         fAuth->SetClientID(TPasswordTools::DecodePassword(BuildSettings::EncipheredClientID(), encoder));
     }
+    // Password fields are keyed with the same key text (the password tools cannot see the settings).
+    TPasswordTools::SetEncoderKeyText(BuildSettings::EncoderKeyText());
+    fAuth->SetBrowserWindowFactory(&fBrowserWindows);
     fAuth->OnOAuthError = [this](QObject* Sender, Tov_OAuth20_ErrorType ErrorType, const QString& ErrorMsg,
                                  const QString& ErrorDescription) {
         AuthOAuthError(Sender, ErrorType, ErrorMsg, ErrorDescription);

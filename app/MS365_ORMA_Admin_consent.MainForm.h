@@ -2,6 +2,7 @@
 // The program's main window: explains the admin consent, offers the sign-in button and shows the
 // organisation's tenant ID once the consent has been granted.
 #include "auth/ov_Microsoft365_OAuth.h"
+#include "auth/ov_SystemBrowserWindow.h"
 #include "platform/AlignLayout.h"
 
 #include <QString>
@@ -51,6 +52,8 @@ private:
     // The window is as wide as designed and as high as its content; the user cannot resize it.
     void FitToContent();
 
+    // The browser window from its plugin, or where the web view cannot be used, the system browser.
+    TSystemBrowserFallbackFactory fBrowserWindows;
     std::unique_ptr<Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator> fAuth;
 };
 

@@ -147,9 +147,9 @@ std::unique_ptr<TRedirectListener::Binding> TRedirectListener::Bind(const std::s
                                 {"Referrer-Policy", "no-referrer"},
                                 {"X-Content-Type-Options", "nosniff"}});
     const auto handle = [this](const httplib::Request& request, httplib::Response& response) {
-        handler_({request.method, request.target});
+        const std::optional<std::string> page = handler_({request.method, request.target});
         response.status = 200;
-        response.set_content(DefaultPage(200, "OK"), HtmlContentType);
+        response.set_content(page ? *page : DefaultPage(200, "OK"), HtmlContentType);
     };
     server.Get(AnyPath, handle);
     server.Post(AnyPath, handle);

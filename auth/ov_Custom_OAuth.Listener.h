@@ -1,9 +1,10 @@
 #pragma once
 // The local redirect listener: a small HTTP server on the loopback addresses that hands every
-// GET, HEAD and POST request to one handler and answers with a fixed default page.
+// GET, HEAD and POST request to one handler and answers with the page it gives, or a fixed default page.
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,8 @@ struct TListenerRequest {
 class TRedirectListener {
 public:
     // Runs on a connection thread; an exception it throws becomes a 500 answer with its message.
-    using Handler = std::function<void(const TListenerRequest&)>;
+    // Nothing: the default answer; a text: 200 OK with that HTML page as the body.
+    using Handler = std::function<std::optional<std::string>(const TListenerRequest&)>;
 
     explicit TRedirectListener(Handler handler);
     ~TRedirectListener();

@@ -11,6 +11,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrl>
+#include <cctype>
 
 namespace orma {
 namespace {
@@ -24,10 +25,38 @@ struct TTokenAnswer {
     QByteArray body;
 };
 
-// The parser lower-cases scheme and host and escapes what may not stand in a URI; a text that is no
-// URI is refused here rather than handed to the web view.
+// Characters that may stand nowhere in a URI (RFC 3986): controls, blank, '"', '<', '>', '\\', '^', '`',
+// '{', '|', '}' and everything outside ASCII.
+bool MayNotStandInURI(unsigned char byte) {
+    return byte <= 0x20 || byte >= 0x7F || QByteArrayView("\"<>\\^`{|}").contains(static_cast<char>(byte));
+}
+
+bool IsEscapeAt(const QByteArray& bytes, qsizetype at) {
+    return at + 2 < bytes.size() && std::isxdigit(static_cast<unsigned char>(bytes[at + 1])) &&
+           std::isxdigit(static_cast<unsigned char>(bytes[at + 2]));
+}
+
+// Escapes those characters and every "%" that begins no escape, and nothing else: the escapes the
+// text already holds (such as the state's "%3D") stay as they are.
+QByteArray EscapedForURI(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    QByteArray escaped;
+    escaped.reserve(bytes.size());
+    for (qsizetype at = 0; at < bytes.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(bytes[at]);
+        if (byte == '%' ? IsEscapeAt(bytes, at) : !MayNotStandInURI(byte))
+            escaped += static_cast<char>(byte);
+        else
+            escaped += '%' + QByteArray::number(byte, 16).toUpper().rightJustified(2, '0');
+    }
+    return escaped;
+}
+
+// The parser lower-cases scheme and host and escapes what may not stand in a URI (a tenant from an
+// earlier redirect may hold such characters); a text that is still no URI is refused here rather
+// than handed to a browser.
 QString RebuiltURI(const QString& text) {
-    const QUrl uri(text, QUrl::StrictMode);
+    const QUrl uri = QUrl::fromEncoded(EscapedForURI(text), QUrl::StrictMode);
     if (!uri.isValid() || uri.scheme().isEmpty())
         throw EOAuth2Exception(
             QStringLiteral("The authorization request URI \"%1\" is not valid: %2")
@@ -82,9 +111,13 @@ void Tov_AccessToken::Assign(const Tov_AccessToken& Source) {
 }
 
 Tov_CustomOAuth20Authenticator::Tov_CustomOAuth20Authenticator(QObject* parent)
-    : QObject(parent), FHttpServer([this](const TListenerRequest& request) {
+    : QObject(parent), FHttpServer([this](const TListenerRequest& request) -> std::optional<std::string> {
+          TRedirectResponseInfo response;
           HandleRedirectRequest(
-              {QString::fromStdString(request.method), QByteArray::fromStdString(request.target)});
+              {QString::fromStdString(request.method), QByteArray::fromStdString(request.target)}, response);
+          if (!response.ContentText)
+              return std::nullopt;
+          return response.ContentText->toStdString();
       }) {}
 
 Tov_CustomOAuth20Authenticator::~Tov_CustomOAuth20Authenticator() {
@@ -158,7 +191,8 @@ void Tov_CustomOAuth20Authenticator::Authenticate() {
     fDiscardedBrowser.reset();
 }
 
-void Tov_CustomOAuth20Authenticator::HandleRedirectRequest(const TRedirectRequestInfo&) {
+void Tov_CustomOAuth20Authenticator::HandleRedirectRequest(const TRedirectRequestInfo&,
+                                                           TRedirectResponseInfo&) {
     RunOnGuiThread([this] { CloseBrowserAfterRedirect(); });
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace orma {
@@ -54,6 +55,12 @@ using Tov_AccessTokenChangedAction = std::function<void(QObject* Sender, Tov_Acc
 struct TRedirectRequestInfo {
     QString Method;
     QByteArray Target; // exactly as received: path and raw query, nothing decoded
+};
+
+// The answer being prepared for such a request.
+struct TRedirectResponseInfo {
+    // An HTML page answered with 200 OK; left empty, the listener gives its default answer.
+    std::optional<QString> ContentText;
 };
 
 class Tov_CustomOAuth20Authenticator : public QObject {
@@ -114,8 +121,10 @@ protected:
     virtual void SetLocalState(const QString& value);
     [[nodiscard]] virtual QString AuthorizationRequestURI() = 0;
     // Called on a listener connection thread for every request. Anything that touches the GUI or this
-    // object's values must go through RunOnGuiThread. This version closes and discards the window.
-    virtual void HandleRedirectRequest(const TRedirectRequestInfo& ARequestInfo);
+    // object's values must go through RunOnGuiThread. This version writes nothing into the answer and
+    // closes and discards the window.
+    virtual void HandleRedirectRequest(const TRedirectRequestInfo& ARequestInfo,
+                                       TRedirectResponseInfo& AResponseInfo);
 
     // Queues step to this object's thread, after the steps queued before it; dropped when this object
     // is destroyed first. Never waits, so a connection thread never waits for the GUI thread.

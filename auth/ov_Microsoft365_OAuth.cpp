@@ -1,11 +1,13 @@
 #include "auth/ov_Microsoft365_OAuth.h"
 
+#include "auth/ov_Microsoft365_OAuth.ResultPage.h"
 #include "platform/Application.h"
 #include "platform/Guid.h"
 
 #include <QLocale>
 #include <QRegularExpression>
 #include <QUrl>
+#include <cmath>
 
 namespace orma {
 namespace {
@@ -70,7 +72,8 @@ std::optional<bool> ReadBoolean(const QString& text) {
     locale.setNumberOptions(QLocale::RejectGroupSeparator);
     bool isNumber = false;
     const double number = locale.toDouble(text, &isNumber);
-    if (isNumber)
+    // The locale also reads "nan" and "inf", which are no numbers a Boolean is written as.
+    if (isNumber && std::isfinite(number))
         return number != 0;
     if (text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
         return true;
@@ -133,12 +136,27 @@ QString Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator::AuthorizationReque
     return uri;
 }
 
+void Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator::SetLocalState(const QString& value) {
+    Tov_CustomOAuth20Authenticator::SetLocalState(value);
+    const QString encoded = encode(LocalState());
+    const std::lock_guard lock(fAnswerStateLock);
+    fAnswerState = encoded;
+}
+
+QString Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator::AnswerState() const {
+    const std::lock_guard lock(fAnswerStateLock);
+    return fAnswerState;
+}
+
 void Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator::HandleRedirectRequest(
-    const TRedirectRequestInfo& ARequestInfo) {
+    const TRedirectRequestInfo& ARequestInfo, TRedirectResponseInfo& AResponseInfo) {
     const QByteArray rawQuery = RawQuery(ARequestInfo.Target);
     if (rawQuery.isEmpty())
         return;
-    RunOnGuiThread([this, query = TRedirectQuery(rawQuery)] { HandleRedirectQuery(query); });
+    TRedirectQuery query(rawQuery);
+    if (query.Value(QStringLiteral("state")) == AnswerState())
+        AResponseInfo.ContentText = ConsentResultPage(query);
+    RunOnGuiThread([this, query = std::move(query)] { HandleRedirectQuery(query); });
 }
 
 void Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator::HandleRedirectQuery(const TRedirectQuery& query) {

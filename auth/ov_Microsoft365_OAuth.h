@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QPair>
+#include <mutex>
 #include <optional>
 
 namespace orma {
@@ -54,15 +55,25 @@ public:
     Tov_TenantChanged_Event OnTenantChanged;
 
 protected:
-    void HandleRedirectRequest(const TRedirectRequestInfo& ARequestInfo) override;
+    void SetLocalState(const QString& value) override;
+    // Answers a redirect that carries the current state with the result page; the steps that count
+    // run on the GUI thread.
+    void HandleRedirectRequest(const TRedirectRequestInfo& ARequestInfo,
+                               TRedirectResponseInfo& AResponseInfo) override;
     void DoTenantChanged(const QString& NewTenant);
 
 private:
     [[nodiscard]] QString WithTenant(const QString& text) const;
     // GUI thread: the steps that compare with and change this object's values, in their order.
     void HandleRedirectQuery(const TRedirectQuery& query);
+    // Any thread: the encoded state that a redirect for the current attempt brings back.
+    [[nodiscard]] QString AnswerState() const;
 
     QString FTenant;
+    // A copy of the encoded local state for the connection threads, which choose the answer page
+    // with it; the comparison that decides what happens is made on the GUI thread.
+    mutable std::mutex fAnswerStateLock;
+    QString fAnswerState;
 };
 
 } // namespace orma

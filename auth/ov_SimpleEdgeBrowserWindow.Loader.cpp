@@ -11,7 +11,14 @@ namespace {
 
 constexpr const char* PluginBaseName = "orma_browserwindow";
 
+QStringList& FoldersSet() {
+    static QStringList folders;
+    return folders;
+}
+
 QStringList PluginFolders() {
+    if (!FoldersSet().isEmpty())
+        return FoldersSet();
     const QDir executableFolder(QCoreApplication::applicationDirPath());
     return {
         executableFolder.path(),
@@ -46,6 +53,10 @@ IBrowserWindowFactory& LoadBrowserWindowFactory() {
     throw std::runtime_error(QStringLiteral("The browser window cannot be loaded: %1")
                                  .arg(failures.join(QLatin1String("; ")))
                                  .toStdString());
+}
+
+void SetBrowserPluginFolders(const QStringList& folders) {
+    FoldersSet() = folders;
 }
 
 } // namespace orma

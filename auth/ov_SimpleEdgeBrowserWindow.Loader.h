@@ -1,11 +1,17 @@
 #pragma once
 #include "auth/ov_SimpleEdgeBrowserWindow.Interface.h"
 
+#include <QStringList>
+
 namespace orma {
 
 // Loads the browser-window plugin once and keeps it loaded. It is looked for next to the executable,
 // then in the installed plugin folder (relative to the executable), then in the build tree.
 // Throws std::runtime_error when it cannot be found or loaded.
 [[nodiscard]] IBrowserWindowFactory& LoadBrowserWindowFactory();
+
+// The folders to look in instead, for tests that make the plugin unavailable; empty restores the
+// usual folders. Takes effect for a load not yet made.
+void SetBrowserPluginFolders(const QStringList& folders);
 
 } // namespace orma

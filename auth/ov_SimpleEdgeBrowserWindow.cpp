@@ -1,10 +1,11 @@
 #include "auth/ov_SimpleEdgeBrowserWindow.h"
 
+#include "auth/ov_SimpleEdgeBrowserWindow.SystemBrowser.h"
 #include "platform/Privileges.h"
 
-#include <QApplication>
-#include <QFont>
-#include <QScreen>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QWebEngineView>
 #include <stdexcept>
@@ -12,8 +13,7 @@
 namespace orma {
 namespace {
 
-constexpr QSize DesignedClientSize{624, 441};
-constexpr int DesignedFontPixelSize = 12;
+const QUrl BlankPage(QStringLiteral("about:blank"));
 
 bool SandboxSwitchedOff() {
     if (qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
@@ -31,49 +31,48 @@ void CheckWebViewCanStart() {
                                  "root user while its sandbox is on. Run the program as a normal user.");
 }
 
-QWidget* MainWindow() {
-    if (QWidget* active = QApplication::activeWindow())
-        return active;
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (widget->isVisible() && !qobject_cast<QDialog*>(widget))
-            return widget;
-    return nullptr;
+QFrame* NewLine(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
 }
 
 } // namespace
 
-TSimpleEdgeBrowserWindow::TSimpleEdgeBrowserWindow()
-    : QDialog(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+TSimpleEdgeBrowserWindow::TSimpleEdgeBrowserWindow() {
     CheckWebViewCanStart();
-    QFont font(QStringLiteral("Segoe UI"));
-    font.setPixelSize(DesignedFontPixelSize);
-    setFont(font);
+    pages_ = new QStackedWidget(this);
+    webPage_ = new QWidget(pages_);
+    choice_ = new TSystemBrowserChoice(webPage_);
+    EdgeBrowser_ = new QWebEngineView(webPage_);
+    auto* webLayout = new QVBoxLayout(webPage_);
+    webLayout->setContentsMargins(0, 0, 0, 0);
+    webLayout->setSpacing(0);
+    webLayout->addWidget(choice_);
+    webLayout->addWidget(NewLine(webPage_));
+    webLayout->addWidget(EdgeBrowser_, 1);
+    waiting_ = new TSystemBrowserWaiting(pages_);
+    pages_->addWidget(webPage_);
+    pages_->addWidget(waiting_);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    EdgeBrowser_ = new QWebEngineView(this);
-    layout->addWidget(EdgeBrowser_);
-    resize(DesignedClientSize);
+    layout->addWidget(pages_);
+    // Typing goes to the sign-in page; the choice is reached with Alt+S or the Tab key.
+    setFocusProxy(EdgeBrowser_);
+    connect(choice_, &TSystemBrowserChoice::Chosen, this, &TSimpleEdgeBrowserWindow::ContinueInSystemBrowser);
+    connect(waiting_, &TSystemBrowserWaiting::Cancelled, this, &QDialog::reject);
 }
 
 TSimpleEdgeBrowserWindow::~TSimpleEdgeBrowserWindow() = default;
 
 void TSimpleEdgeBrowserWindow::Navigate(const QString& URL) {
+    url_ = URL;
+    pages_->setCurrentWidget(webPage_);
+    choice_->setEnabled(!URL.trimmed().isEmpty());
     if (!URL.trimmed().isEmpty())
         EdgeBrowser_->setUrl(QUrl(URL));
     exec();
-}
-
-void TSimpleEdgeBrowserWindow::CloseBrowser() {
-    accept();
-}
-
-void TSimpleEdgeBrowserWindow::SetCaption(const QString& caption) {
-    setWindowTitle(caption);
-}
-
-void TSimpleEdgeBrowserWindow::SetOuterSize(int width, int height) {
-    outerSize_ = QSize(width, height);
-    FitOuterSize();
 }
 
 void TSimpleEdgeBrowserWindow::done(int result) {
@@ -81,32 +80,16 @@ void TSimpleEdgeBrowserWindow::done(int result) {
     QDialog::done(result);
 }
 
-void TSimpleEdgeBrowserWindow::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    FitOuterSize();
-    CentreOverMainWindow();
-}
-
 // The consent page must not stay loaded in a hidden window that may be shown again later.
 void TSimpleEdgeBrowserWindow::FormCloseQuery() {
-    EdgeBrowser_->setUrl(QUrl(QStringLiteral("about:blank")));
+    EdgeBrowser_->setUrl(BlankPage);
 }
 
-// The frame's size is known only once the window system has decorated the window.
-void TSimpleEdgeBrowserWindow::FitOuterSize() {
-    if (outerSize_.isEmpty())
-        return;
-    const QSize frameExtra = frameGeometry().size() - geometry().size();
-    resize(outerSize_ - frameExtra);
-}
-
-void TSimpleEdgeBrowserWindow::CentreOverMainWindow() {
-    const QWidget* mainWindow = MainWindow();
-    const QRect area =
-        mainWindow && mainWindow != this ? mainWindow->frameGeometry() : screen()->availableGeometry();
-    QRect frame = frameGeometry();
-    frame.moveCenter(area.center());
-    move(frame.topLeft());
+void TSimpleEdgeBrowserWindow::ContinueInSystemBrowser() {
+    // One sign-in at a time: the embedded page is left for the system browser's.
+    EdgeBrowser_->setUrl(BlankPage);
+    pages_->setCurrentWidget(waiting_);
+    waiting_->Open(url_);
 }
 
 std::unique_ptr<IBrowserWindow> TSimpleEdgeBrowserWindowPlugin::CreateBrowserWindow() {

@@ -1,42 +1,44 @@
 #pragma once
-// A small modal window holding nothing but a web view, in which the user signs in and consents.
-#include "auth/ov_SimpleEdgeBrowserWindow.Interface.h"
+// A small modal window holding an embedded web view, in which the user signs in and consents, with
+// the choice to continue in the system browser instead.
+#include "auth/ov_SimpleEdgeBrowserWindow.Base.h"
 
-#include <QDialog>
 #include <QObject>
-#include <QSize>
 
+class QStackedWidget;
 class QWebEngineView;
 
 namespace orma {
 
-class TSimpleEdgeBrowserWindow : public QDialog, public IBrowserWindow {
+class TSystemBrowserChoice;
+class TSystemBrowserWaiting;
+
+class TSimpleEdgeBrowserWindow : public TBrowserWindowBase {
     Q_OBJECT
 public:
     // Throws when the web view cannot be made (see CheckWebViewCanStart).
     TSimpleEdgeBrowserWindow();
     ~TSimpleEdgeBrowserWindow() override;
 
+    // Shows the web view on URL, also when the last show had gone on to the system browser.
     void Navigate(const QString& URL) override;
-    void CloseBrowser() override;
-    void SetCaption(const QString& caption) override;
-    void SetOuterSize(int width, int height) override;
 
     // Every close, whatever ends it (accept, reject, the close button, Esc), passes here.
     void done(int result) override;
 
     [[nodiscard]] QWebEngineView* EdgeBrowser() const { return EdgeBrowser_; }
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     void FormCloseQuery();
-    void FitOuterSize();
-    void CentreOverMainWindow();
+    // The same URI in the system browser; the window then waits for the redirect.
+    void ContinueInSystemBrowser();
 
+    QStackedWidget* pages_ = nullptr;
+    QWidget* webPage_ = nullptr;
+    TSystemBrowserChoice* choice_ = nullptr;
     QWebEngineView* EdgeBrowser_ = nullptr;
-    QSize outerSize_;
+    TSystemBrowserWaiting* waiting_ = nullptr;
+    QString url_;
 };
 
 class TSimpleEdgeBrowserWindowPlugin : public QObject, public IBrowserWindowFactory {

@@ -44,9 +44,11 @@ public:
     std::atomic<Clock::time_point> arrival;
 
 protected:
-    void HandleRedirectRequest(const TRedirectRequestInfo& ARequestInfo) override {
+    void HandleRedirectRequest(const TRedirectRequestInfo& ARequestInfo,
+                               TRedirectResponseInfo& AResponseInfo) override {
         arrival = Clock::now();
-        Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator::HandleRedirectRequest(ARequestInfo);
+        Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator::HandleRedirectRequest(ARequestInfo,
+                                                                                    AResponseInfo);
     }
 };
 

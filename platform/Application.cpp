@@ -9,6 +9,8 @@ namespace {
 void ShowErrorBox(const QString& message) {
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Fehler"), message, QMessageBox::Ok,
                     QApplication::activeWindow());
+    // The message may come from outside (an error code in a redirect): never read as rich text.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 

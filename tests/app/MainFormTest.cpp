@@ -165,6 +165,17 @@ TEST_F(MainFormTest, ATenantReportReplacesTheFieldAndAnErrorReportShowsTheBareMe
     EXPECT_EQ(form->Edit1->text(), QStringLiteral("T2"));
 }
 
+TEST(MainFormStart, KeysThePasswordFieldsWithTheBuildSettingsKeyText) {
+    TPasswordTools::SetEncoderKeyText(QString());
+    const auto form = TForm55::Create();
+    TField field;
+    ASSERT_NO_THROW(TPasswordTools::RegisterPasswordField(&field));
+    field.SetText(QStringLiteral("geheim"));
+    const auto encoder = std::make_shared<TRijndaelEncoder>(BuildSettings::EncoderKeyText());
+    EXPECT_EQ(encoder->Decode(field.Value().toString()), QStringLiteral("geheim"));
+    EXPECT_EQ(field.Text(), QStringLiteral("geheim"));
+}
+
 TEST_F(MainFormTest, AnErrorFromTheClickIsShownAndTheWindowStaysUsable) {
     QTcpServer occupant;
     ASSERT_TRUE(

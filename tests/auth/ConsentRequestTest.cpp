@@ -128,6 +128,12 @@ TEST(ReadBoolean, NumbersTrueAndFalse) {
         EXPECT_EQ(ReadBoolean(text), expected) << text.toStdString();
 }
 
+TEST(ReadBoolean, NanAndInfinityAreNoNumbers) {
+    // The locale reads them as floating-point values.
+    for (const char* text : {"nan", "NaN", "inf", "-inf", "+INF"})
+        EXPECT_EQ(ReadBoolean(QString::fromLatin1(text)), std::nullopt) << text;
+}
+
 TEST(Properties, WritersNotifyOnlyOnChange) {
     TOpenAuthenticator auth;
     QSignalSpy spy(&auth, &Tov_CustomOAuth20Authenticator::PropertyValueChanged);

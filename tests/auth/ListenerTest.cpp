@@ -7,6 +7,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
+#include <optional>
 #include <thread>
 
 namespace orma::test {
@@ -16,14 +17,17 @@ class TTestAuthenticator : public Tov_CustomOAuth20Authenticator {
 public:
     ~TTestAuthenticator() override { StopListener(); }
     QString uri = QStringLiteral("http://login.example.test/authorize?client_id=c");
-    std::string failure; // when set, the handler throws it
+    std::string failure;         // when set, the handler throws it
+    std::optional<QString> page; // when set, the handler answers with it
 
 protected:
     QString AuthorizationRequestURI() override { return uri; }
-    void HandleRedirectRequest(const TRedirectRequestInfo& ARequestInfo) override {
+    void HandleRedirectRequest(const TRedirectRequestInfo& ARequestInfo,
+                               TRedirectResponseInfo& AResponseInfo) override {
         if (!failure.empty())
             throw std::runtime_error(failure);
-        Tov_CustomOAuth20Authenticator::HandleRedirectRequest(ARequestInfo);
+        AResponseInfo.ContentText = page;
+        Tov_CustomOAuth20Authenticator::HandleRedirectRequest(ARequestInfo, AResponseInfo);
     }
 };
 
@@ -63,6 +67,22 @@ TEST_F(Listener, DefaultAnswerClosesTheConnectionAndCarriesSafeHeaders) {
     }
 }
 
+TEST_F(Listener, APageTheHandlerWritesIsTheAnswerWithTheSameHeaders) {
+    auth_->page = QStringLiteral("<p>Grüße</p>");
+    StartListening();
+    for (const char* method : {"GET", "POST", "HEAD"}) {
+        SCOPED_TRACE(method);
+        const THttpAnswer answer = Send(method, port_, "/?x=1");
+        EXPECT_EQ(answer.status, 200);
+        EXPECT_EQ(answer.body, std::string(method) == "HEAD" ? "" : auth_->page->toStdString());
+        EXPECT_EQ(answer.header("Content-Type"), "text/html; charset=utf-8");
+        EXPECT_EQ(answer.header("Connection"), "close");
+        EXPECT_EQ(answer.header("Cache-Control"), "no-store");
+        EXPECT_EQ(answer.header("Referrer-Policy"), "no-referrer");
+        EXPECT_EQ(answer.header("X-Content-Type-Options"), "nosniff");
+    }
+}
+
 TEST_F(Listener, AnyRequestClosesAndDiscardsTheWindow) {
     log_.whileShown = [&](const QString&) { EXPECT_EQ(Send("GET", port_, "/favicon.ico").status, 200); };
     auth_->Authenticate();
@@ -87,14 +107,29 @@ TEST_F(Listener, RequestWithoutWindowGetsTheDefaultAnswerAndChangesNothing) {
 }
 
 TEST_F(Listener, TheRequestURIIsRebuiltByTheParser) {
-    // Scheme and host are lower-cased; escapes of unreserved characters are decoded (an equivalent URI).
-    auth_->uri = QStringLiteral("HTTPS://Login.Example.TEST/Path?x=%3D&y=%7e&z=a%20b");
-    auth_->Authenticate();
-    EXPECT_EQ(log_.urls, QStringList{"https://login.example.test/Path?x=%3D&y=~&z=a%20b"});
+    // Scheme and host are lower-cased; escapes of unreserved characters are decoded (an equivalent URI);
+    // characters that may not stand in a URI, and a "%" that begins no escape, are escaped, while the
+    // escapes already there (the state's "%3D") stay as they are.
+    const std::vector<std::pair<QString, QString>> cases = {
+        {"HTTPS://Login.Example.TEST/Path?x=%3D&y=%7e&z=a%20b",
+         "https://login.example.test/Path?x=%3D&y=~&z=a%20b"},
+        {"https://h/a{b}|c^d`e\\f/adminconsent?state=%3D",
+         "https://h/a%7Bb%7D%7Cc%5Ed%60e%5Cf/adminconsent?state=%3D"},
+        {"https://h/100%/x?state=%3D&p=%", "https://h/100%25/x?state=%3D&p=%25"},
+        {"https://h/%zz%4?state=%3D", "https://h/%25zz%254?state=%3D"},
+        {"https://h/a b?c=\"<>\"", "https://h/a%20b?c=%22%3C%3E%22"},
+        {"https://h/\u00E4?state=%3D", "https://h/%C3%A4?state=%3D"},
+    };
+    for (const auto& [text, rebuilt] : cases) {
+        auth_->uri = text;
+        log_.urls.clear();
+        EXPECT_NO_THROW(auth_->Authenticate()) << text.toStdString();
+        EXPECT_EQ(log_.urls, QStringList{rebuilt}) << text.toStdString();
+    }
 }
 
 TEST_F(Listener, TextThatIsNoURIRaisesAndShowsNoWindow) {
-    for (const char* text : {"http://exa mple.test/", "no scheme/at all", ""}) {
+    for (const char* text : {"http://exa mple.test/", "no scheme/at all", "", "http://[::1/x", "://x"}) {
         auth_->uri = QString::fromLatin1(text);
         EXPECT_THROW(auth_->Authenticate(), EOAuth2Exception) << text;
     }

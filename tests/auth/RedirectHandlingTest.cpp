@@ -37,13 +37,17 @@ protected:
         return {};
     }
 
-    // One Authenticate during which each target (with "{state}" filled in) is requested in turn.
+    // One Authenticate during which each target (with "{state}" filled in) is requested in turn; the
+    // answers' bodies are kept in answers_.
     QStringList Consent(const std::vector<std::string>& targets) {
+        answers_.clear();
         log_.whileShown = [&](const QString& url) {
             for (std::string target : targets) {
                 if (const auto at = target.find("{state}"); at != std::string::npos)
                     target.replace(at, 7, SentState(url));
-                EXPECT_EQ(Send("GET", port_, target).status, 200) << target;
+                const THttpAnswer answer = Send("GET", port_, target);
+                EXPECT_EQ(answer.status, 200) << target;
+                answers_.push_back(answer.body);
             }
         };
         log_.events.clear();
@@ -56,7 +60,17 @@ protected:
     TBrowserLog log_;
     TRecordingBrowserFactory factory_{log_};
     Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator auth_;
+    std::vector<std::string> answers_;
 };
+
+const std::string DefaultAnswer = "<HTML><BODY><B>200 OK</B></BODY></HTML>";
+
+std::string Heading(const std::string& page) {
+    const size_t start = page.find("<h1>");
+    const size_t end = page.find("</h1>");
+    return start == std::string::npos || end == std::string::npos ? std::string()
+                                                                  : page.substr(start + 4, end - start - 4);
+}
 
 struct TRedirectCase {
     const char* name;
@@ -72,6 +86,8 @@ const std::vector<TRedirectCase> RedirectCases = {
     {"consent 1", "/?admin_consent=1&tenant=T1&state={state}", {"tenant T1"}, true},
     {"consent true in lower case", "/?admin_consent=true&tenant=T1&state={state}", {"tenant T1"}, true},
     {"consent yes is no Boolean", "/?admin_consent=yes&tenant=T1&state={state}", {}, true},
+    {"consent nan is no Boolean", "/?admin_consent=nan&tenant=T1&state={state}", {}, true},
+    {"consent inf is no Boolean", "/?admin_consent=inf&tenant=T1&state={state}", {}, true},
     {"consent False", "/?admin_consent=False&tenant=T1&state={state}", {}, true},
     {"consent 0", "/?admin_consent=0&tenant=T1&state={state}", {}, true},
     {"consent without tenant", "/?admin_consent=True&state={state}", {}, true},
@@ -135,6 +151,54 @@ TEST_P(ConsentRedirectCases, EventsAndWindow) {
     QStringList expected = QStringList{QStringLiteral("size 1000x900"), QStringLiteral("shown")} + c.between;
     expected << (c.closes ? QStringList{Closed, QStringLiteral("destroyed")} : QStringList{"user-closed"});
     EXPECT_EQ(Consent({c.target}), expected);
+    // The browser gets the result page exactly when the state matched, else the default answer.
+    ASSERT_EQ(answers_.size(), 1u);
+    if (c.closes)
+        EXPECT_FALSE(Heading(answers_[0]).empty()) << answers_[0];
+    else
+        EXPECT_EQ(answers_[0], DefaultAnswer);
+}
+
+TEST_F(ConsentRedirect, ResultPageSaysWhatHappenedAndEchoesNothingUnescaped) {
+    struct TPageCase {
+        std::string target;
+        std::string heading;
+        std::string shows; // "" when nothing from the query is shown
+    };
+    const std::vector<TPageCase> cases = {
+        {"/?admin_consent=True&tenant=T1&state={state}", "Berechtigungen erteilt", ""},
+        {"/?error=access_denied&error_description=D&state={state}", "Berechtigungen nicht erteilt",
+         "<code>access_denied</code>"},
+        {"/?error=access_denied&admin_consent=True&tenant=T1&state={state}", "Berechtigungen nicht erteilt",
+         "<code>access_denied</code>"},
+        {"/?error=a\"<b>'&state={state}", "Berechtigungen nicht erteilt", "<code>a%22%3Cb%3E%27</code>"},
+        {"/?admin_consent=nan&tenant=T1&state={state}", "Anmeldung beendet", ""},
+        {"/?state={state}", "Anmeldung beendet", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        Consent({c.target});
+        ASSERT_EQ(answers_.size(), 1u);
+        const std::string& page = answers_[0];
+        EXPECT_EQ(Heading(page), c.heading);
+        EXPECT_NE(page.find("Tab jetzt schlie\xC3\x9F"
+                            "en"),
+                  std::string::npos);
+        if (!c.shows.empty())
+            EXPECT_NE(page.find(c.shows), std::string::npos) << page;
+        EXPECT_EQ(page.find("T1"), std::string::npos) << "the tenant is the program's to show";
+        EXPECT_EQ(page.find("<b>"), std::string::npos);
+    }
+}
+
+TEST_F(ConsentRedirect, TenantThatMayNotStandInAURIDoesNotStopLaterConsents) {
+    Consent({"/?admin_consent=True&tenant=a{b|c^d%&state={state}"});
+    EXPECT_EQ(auth_.Tenant(), QStringLiteral("a{b|c^d%"));
+    EXPECT_EQ(Consent({"/?admin_consent=True&tenant=T2&state={state}"}),
+              (QStringList{"size 1000x900", "shown", "tenant T2", Closed, "destroyed"}));
+    EXPECT_TRUE(log_.urls.last().startsWith(
+        QStringLiteral("https://login.example.test/a%7Bb%7Cc%5Ed%25/adminconsent?")))
+        << log_.urls.last().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ConsentRedirectCases, ::testing::ValuesIn(RedirectCases),

@@ -2,8 +2,11 @@
 #include "auth/ov_SimpleEdgeBrowserWindow.Loader.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
@@ -96,8 +99,113 @@ TEST_F(BrowserWindow, OuterSizeAndCaptionAreTheAuthenticatorsAndTheDesignedSizeO
     });
     EXPECT_EQ(shownFrame, QSize(1000, 900));
     EXPECT_EQ(dialog_->windowTitle(), QStringLiteral("Anmelden"));
-    EXPECT_EQ(view_->size(), dialog_->size()); // the view fills the window
+    // The view fills the window below the choice of the system browser.
+    EXPECT_EQ(view_->width(), dialog_->width());
+    EXPECT_EQ(view_->mapTo(dialog_, QPoint(0, view_->height())).y(), dialog_->height());
+    EXPECT_GT(view_->height(), dialog_->height() * 4 / 5);
+}
+
+TEST_F(BrowserWindow, AnEmptyCaptionGivesTheProgramsWindowTitle) {
+    QWidget mainWindow;
+    mainWindow.setWindowTitle(QStringLiteral("Hauptfenster"));
+    mainWindow.show();
+    mainWindow.activateWindow();
+    window_->SetCaption(QString());
+    EXPECT_EQ(dialog_->windowTitle(), QStringLiteral("Hauptfenster"));
+}
+
+TEST_F(BrowserWindow, AKeptWindowTheUserMovedAndResizedIsShownAgainUnchanged) {
+    window_->SetOuterSize(1000, 900);
+    QRect userGeometry;
+    NavigateAndThen(Page, [&] {
+        dialog_->setGeometry(dialog_->x() + 40, dialog_->y() + 30, 700, 500);
+        userGeometry = dialog_->geometry();
+        dialog_->close();
+    });
+    QRect shownAgain;
+    NavigateAndThen(Page, [&] {
+        shownAgain = dialog_->geometry();
+        dialog_->close();
+    });
+    EXPECT_EQ(shownAgain, userGeometry);
+}
+
+// Records what QDesktopServices::openUrl is asked to open, in place of the system browser.
+class TUrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void Open(const QUrl& url) { opened << url; }
+};
+
+class BrowserWindowChoice : public BrowserWindow {
+protected:
+    void SetUp() override {
+        BrowserWindow::SetUp();
+        QDesktopServices::setUrlHandler(QStringLiteral("data"), &recorder_, "Open");
+    }
+    void TearDown() override { QDesktopServices::unsetUrlHandler(QStringLiteral("data")); }
+
+    QPushButton* Button(const QString& text) const {
+        for (QPushButton* button : dialog_->findChildren<QPushButton*>())
+            if (button->isVisible() && button->text().remove(QLatin1Char('&')) == text)
+                return button;
+        return nullptr;
+    }
+
+    TUrlRecorder recorder_;
+};
+
+TEST_F(BrowserWindowChoice, IsVisibleAndReachedWithTheKeyboardWhileThePageHasTheFocus) {
+    NavigateAndThen(Page, [&] {
+        QPushButton* choice = Button(QStringLiteral("Im Standardbrowser anmelden"));
+        ASSERT_NE(choice, nullptr);
+        EXPECT_TRUE(choice->focusPolicy() & Qt::TabFocus);
+        EXPECT_FALSE(choice->autoDefault()) << "Enter belongs to the sign-in page";
+        view_->setFocus();
+        dialog_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog_));
+        ASSERT_TRUE(view_->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(dialog_->windowHandle(), Qt::Key_S, Qt::AltModifier);
+        // A shortcut clicks its button with a short animation.
+        (void)QTest::qWaitFor([&] { return !recorder_.opened.isEmpty(); }, 5000);
+        EXPECT_EQ(recorder_.opened, QList<QUrl>{QUrl(Page)});
+        dialog_->close();
+    });
+}
+
+TEST_F(BrowserWindowChoice, OpensTheSameAddressThenWaitsForTheRedirectOrACancel) {
+    const std::vector<std::pair<const char*, int>> ends = {{"CloseBrowser", QDialog::Accepted},
+                                                           {"Abbrechen", QDialog::Rejected}};
+    for (const auto& [end, result] : ends) {
+        SCOPED_TRACE(end);
+        recorder_.opened.clear();
+        bool webViewShown = false;
+        QUrl pageWhileWaiting;
+        NavigateAndThen(Page, [&, end = std::string(end)] {
+            webViewShown = view_->isVisible();
+            QTest::mouseClick(Button(QStringLiteral("Im Standardbrowser anmelden")), Qt::LeftButton);
+            QPushButton* cancel = Button(QStringLiteral("Abbrechen"));
+            ASSERT_NE(cancel, nullptr) << "the window does not say that it waits";
+            EXPECT_FALSE(view_->isVisible());
+            (void)QTest::qWaitFor([&] { return view_->url() == Blank; }, 10000);
+            pageWhileWaiting = view_->url();
+            if (end == "CloseBrowser")
+                window_->CloseBrowser();
+            else
+                QTest::mouseClick(cancel, Qt::LeftButton);
+        });
+        // A kept window shows the sign-in page again, not its wait.
+        EXPECT_TRUE(webViewShown);
+        EXPECT_EQ(recorder_.opened, QList<QUrl>{QUrl(Page)});
+        EXPECT_EQ(pageWhileWaiting, Blank) << "one sign-in at a time";
+        EXPECT_EQ(dialog_->result(), result);
+        EXPECT_FALSE(dialog_->isVisible());
+    }
 }
 
 } // namespace
 } // namespace orma::test
+
+#include "BrowserWindowTest.moc"

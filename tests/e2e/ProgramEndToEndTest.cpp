@@ -3,13 +3,12 @@
 #include "app/BuildSettings.h"
 #include "app/MS365_ORMA_Admin_consent.MainForm.h"
 #include "app/SignInButton.h"
+#include "tests/e2e/ProgramDriver.h"
 #include "tests/support/TestEnvironment.h"
 #include "tools/simulator/IdentityPlatformSimulator.h"
 
 #include <QApplication>
 #include <QDialog>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTcpServer>
@@ -45,40 +44,8 @@ bool SomethingListensOn(std::uint16_t port) {
     return socket.waitForConnected(1000);
 }
 
-QDialog* OpenBrowserWindow() {
-    return qobject_cast<QDialog*>(QApplication::activeModalWidget());
-}
-
-// Runs JavaScript in the page and waits for its result.
-QVariant Evaluate(QWebEngineView* view, const QString& script) {
-    std::optional<QVariant> result;
-    view->page()->runJavaScript(script, [&result](const QVariant& value) { result = value; });
-    if (!QTest::qWaitFor([&] { return result.has_value(); }, kPageTimeoutMs))
-        return {};
-    return *result;
-}
-
-// The centre of a page element in the view's coordinates, once the simulator's page shows it.
-std::optional<QPoint> ElementCentre(QWebEngineView* view, const QString& id) {
-    const QString script =
-        QStringLiteral("(function () { const e = document.getElementById('%1');"
-                       " if (!e) return ''; const r = e.getBoundingClientRect();"
-                       " return JSON.stringify({x: r.x + r.width / 2, y: r.y + r.height / 2}); })()")
-            .arg(id);
-    std::optional<QPoint> centre;
-    // An element that never appears leaves centre empty, which the caller checks.
-    (void)QTest::qWaitFor(
-        [&] {
-            const QString json = Evaluate(view, script).toString();
-            if (json.isEmpty())
-                return false;
-            const QJsonObject point = QJsonDocument::fromJson(json.toUtf8()).object();
-            centre = QPoint(qRound(point["x"].toDouble()), qRound(point["y"].toDouble()));
-            return true;
-        },
-        kPageTimeoutMs);
-    return centre;
-}
+using test::ActiveModalDialog;
+using test::ElementCentre;
 
 class ProgramEndToEnd : public ::testing::Test {
 protected:
@@ -111,9 +78,9 @@ protected:
         browserSeen = false;
         if (whileOpen)
             QTimer::singleShot(0, [this, whileOpen] {
-                if (QTest::qWaitFor([] { return OpenBrowserWindow() != nullptr; }, kPageTimeoutMs)) {
+                if (QTest::qWaitFor([] { return ActiveModalDialog() != nullptr; }, kPageTimeoutMs)) {
                     browserSeen = true;
-                    QDialog* browser = OpenBrowserWindow();
+                    QDialog* browser = ActiveModalDialog();
                     // A page that never answers must not leave the test waiting in the modal loop.
                     QTimer::singleShot(kPageTimeoutMs, browser, [browser] {
                         ADD_FAILURE() << "the browser window stayed open";
@@ -155,7 +122,7 @@ TEST_F(ProgramEndToEnd, ConsentShowsTheTenantAndASecondConsentOverwritesIt) {
     ClickSignIn([](QDialog* browser) { ClickPageButton(browser, "accept"); });
     EXPECT_TRUE(browserSeen);
     EXPECT_EQ(form->Edit1->text().toStdString(), kFirstTenant);
-    EXPECT_EQ(OpenBrowserWindow(), nullptr);
+    EXPECT_EQ(ActiveModalDialog(), nullptr);
 
     StartSimulator(kSecondTenant);
     ClickSignIn([](QDialog* browser) { ClickPageButton(browser, "accept"); });
@@ -175,13 +142,13 @@ TEST_F(ProgramEndToEnd, CancelShowsTheBareErrorCodeAndLeavesTheField) {
 TEST_F(ProgramEndToEnd, ClosingTheBrowserWindowShowsNothing) {
     ClickSignIn([](QDialog* browser) {
         auto* view = browser->findChild<QWebEngineView*>();
-        ElementCentre(view, "accept"); // the consent page is showing
+        EXPECT_TRUE(ElementCentre(view, "accept").has_value()); // the consent page is showing
         browser->close();
     });
     EXPECT_TRUE(browserSeen);
     EXPECT_TRUE(test::ShownErrors().isEmpty()) << test::ShownErrors().join('\n').toStdString();
     EXPECT_TRUE(form->Edit1->text().isEmpty());
-    EXPECT_EQ(OpenBrowserWindow(), nullptr);
+    EXPECT_EQ(ActiveModalDialog(), nullptr);
 }
 
 TEST_F(ProgramEndToEnd, ABusyPortIsReportedAndTheButtonWorksAgainAfterwards) {
@@ -192,7 +159,7 @@ TEST_F(ProgramEndToEnd, ABusyPortIsReportedAndTheButtonWorksAgainAfterwards) {
         ASSERT_EQ(test::ShownErrors().size(), 1);
         EXPECT_TRUE(test::ShownErrors().first().contains(QString::number(kListenerPort)))
             << test::ShownErrors().first().toStdString();
-        EXPECT_EQ(OpenBrowserWindow(), nullptr);
+        EXPECT_EQ(ActiveModalDialog(), nullptr);
     }
     test::ShownErrors().clear();
     ClickSignIn([](QDialog* browser) { ClickPageButton(browser, "accept"); });
@@ -207,19 +174,15 @@ TEST_F(ProgramEndToEnd, Screenshots) {
     const QString folder = qEnvironmentVariable("ORMA_SCREENSHOT_DIR");
     if (folder.isEmpty())
         GTEST_SKIP() << "ORMA_SCREENSHOT_DIR is not set";
-    const auto screenshot = [](QWidget* window) {
-        QTest::qWait(500); // the web view paints its page asynchronously
-        return window->grab();
-    };
     ClickSignIn([&](QDialog* browser) {
-        ElementCentre(browser->findChild<QWebEngineView*>(), "accept");
-        EXPECT_TRUE(screenshot(browser).save(folder + "/screenshot-simulator.png"));
+        EXPECT_TRUE(ElementCentre(browser->findChild<QWebEngineView*>(), "accept").has_value());
+        EXPECT_TRUE(test::Screenshot(browser).save(folder + "/screenshot-simulator.png"));
         ClickPageButton(browser, "accept");
     });
     form->activateWindow();
     // Under a window manager-less Xvfb activation may never be reported; the picture is taken anyway.
     (void)QTest::qWaitForWindowActive(form.get());
-    EXPECT_TRUE(screenshot(form.get()).save(folder + "/screenshot.png"));
+    EXPECT_TRUE(test::Screenshot(form.get()).save(folder + "/screenshot.png"));
 }
 
 } // namespace

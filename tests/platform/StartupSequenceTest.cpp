@@ -1,8 +1,11 @@
 #include "platform/StartupSequence.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QApplication>
 #include <QFont>
 #include <QFontInfo>
+#include <QLabel>
+#include <QMessageBox>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -48,6 +51,27 @@ TEST(Application, AnExceptionFromAnEventHandlerReachesTheErrorDisplay) {
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_EQ(test::ShownErrors(), QStringList({"Port 2132 busy"}));
+}
+
+TEST(Application, TheErrorBoxShowsItsMessageAsPlainText) {
+    TApplication::SetErrorDisplay({}); // the program's own box
+    QString shown;
+    Qt::TextFormat format = Qt::AutoText;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        auto* label = box ? box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")) : nullptr;
+        if (!label)
+            return;
+        shown = label->text();
+        format = label->textFormat();
+        box->accept();
+    });
+    poll.start(10);
+    TApplication::ShowError(QStringLiteral("<b>access_denied</b>"));
+    TApplication::SetErrorDisplay([](const QString& message) { test::ShownErrors().append(message); });
+    EXPECT_EQ(shown, QStringLiteral("<b>access_denied</b>"));
+    EXPECT_EQ(format, Qt::PlainText);
 }
 
 TEST(Fonts, TheDesignedFaceResolvesToAnInstalledOne) {

@@ -1,0 +1,47 @@
+#pragma once
+// What the sign-in windows share: the modal tool window, its caption, its outer size and its place
+// over the program's main window, each set once so that a window the user moved or resized keeps
+// its place when it is shown again.
+#include "auth/ov_SimpleEdgeBrowserWindow.Interface.h"
+
+#include <QDialog>
+#include <QMargins>
+#include <QSize>
+
+namespace orma {
+
+// The program's main window: the active window, or the first visible one that is no dialog.
+[[nodiscard]] QWidget* ProgramMainWindow();
+// The main window's title, or the application's display name when there is none.
+[[nodiscard]] QString ProgramWindowTitle();
+
+class TBrowserWindowBase : public QDialog, public IBrowserWindow {
+    Q_OBJECT
+public:
+    TBrowserWindowBase();
+
+    // Ends a running Navigate with the OK result.
+    void CloseBrowser() override;
+    // An empty caption gives the program's window title rather than an untitled window.
+    void SetCaption(const QString& caption) override;
+    void SetOuterSize(int width, int height) override;
+
+protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    // The window system's frame as it is known now (none before the window is framed).
+    [[nodiscard]] QMargins Frame() const;
+    void Place();
+    void FitOuterSize();
+    void CentreOverMainWindow();
+
+    QSize outerSize_;
+    QMargins fittedFrame_;
+    bool placed_ = false;  // placed by its first show; later shows leave size and place alone
+    bool placing_ = false; // during the first show, until the frame is known
+};
+
+} // namespace orma

@@ -1,0 +1,50 @@
+#pragma once
+// The sign-in window for where the embedded web view cannot be used (its plugin or the web engine is
+// missing, or the process runs as root with the web engine's sandbox on): it gives the reason, offers
+// the system browser and then waits for the redirect like the browser window does. It needs no web engine.
+#include "auth/ov_SimpleEdgeBrowserWindow.Base.h"
+
+#include <functional>
+
+class QStackedWidget;
+
+namespace orma {
+
+class TSystemBrowserChoice;
+class TSystemBrowserWaiting;
+
+class TSystemBrowserWindow : public TBrowserWindowBase {
+    Q_OBJECT
+public:
+    // Reason: why the browser window cannot be used, shown as it is.
+    explicit TSystemBrowserWindow(const QString& reason);
+
+    // Shows the offer for URL; the system browser opens only when the user takes it.
+    void Navigate(const QString& URL) override;
+    // The window holds a short text, not the sign-in page: it keeps its own compact size.
+    void SetOuterSize(int width, int height) override;
+
+private:
+    void ContinueInSystemBrowser();
+
+    QStackedWidget* pages_ = nullptr;
+    QWidget* offer_ = nullptr;
+    TSystemBrowserChoice* choice_ = nullptr;
+    TSystemBrowserWaiting* waiting_ = nullptr;
+    QString url_;
+};
+
+// Makes the browser window from its plugin, or, where that fails, a TSystemBrowserWindow that gives
+// the failure as its reason.
+class TSystemBrowserFallbackFactory : public IBrowserWindowFactory {
+public:
+    using PluginLoader = std::function<IBrowserWindowFactory&()>;
+    explicit TSystemBrowserFallbackFactory(PluginLoader loadPlugin);
+
+    [[nodiscard]] std::unique_ptr<IBrowserWindow> CreateBrowserWindow() override;
+
+private:
+    PluginLoader loadPlugin_;
+};
+
+} // namespace orma

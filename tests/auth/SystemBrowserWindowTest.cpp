@@ -1,0 +1,156 @@
+// The sign-in window for where the web view cannot be used, and the factory that falls back to it.
+#include "auth/ov_SystemBrowserWindow.h"
+#include "tests/auth/AuthTestSupport.h"
+
+#include <QDesktopServices>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+namespace orma::test {
+namespace {
+
+const QString Address =
+    QStringLiteral("https://login.example.test/organizations/adminconsent?response_type=code&state=e0E%3D");
+
+// Records what QDesktopServices::openUrl is asked to open, in place of the system browser.
+class TUrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QStringList opened;
+public slots:
+    void Open(const QUrl& url) { opened << QString::fromLatin1(url.toEncoded()); }
+};
+
+QPushButton* VisibleButton(const QWidget& window, const QString& text) {
+    for (QPushButton* button : window.findChildren<QPushButton*>())
+        if (button->isVisible() && button->text().remove(QLatin1Char('&')) == text)
+            return button;
+    return nullptr;
+}
+
+class SystemBrowserWindow : public ::testing::Test {
+protected:
+    void SetUp() override { QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder_, "Open"); }
+    void TearDown() override { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
+
+    // Navigates and runs user inside the modal loop.
+    void NavigateAndThen(const std::function<void()>& user) {
+        QTimer::singleShot(0, &window_, [&] {
+            if (!QTest::qWaitFor([&] { return window_.isVisible(); }, 10000)) {
+                ADD_FAILURE() << "the window was not shown";
+                return;
+            }
+            user();
+            if (window_.isVisible()) {
+                ADD_FAILURE() << "the window stayed open";
+                window_.reject();
+            }
+        });
+        window_.Navigate(Address);
+    }
+
+    TUrlRecorder recorder_;
+    TSystemBrowserWindow window_{QStringLiteral("The browser window cannot be loaded: <b>no</b> plugin")};
+};
+
+TEST_F(SystemBrowserWindow, GivesTheReasonAsPlainTextAndStaysCompact) {
+    window_.SetOuterSize(1000, 900);
+    QStringList texts;
+    NavigateAndThen([&] {
+        for (const QLabel* label : window_.findChildren<QLabel*>())
+            if (label->isVisible() && label->textFormat() == Qt::PlainText)
+                texts << label->text();
+        EXPECT_LT(window_.frameGeometry().width(), 1000);
+        EXPECT_LT(window_.frameGeometry().height(), 900);
+        window_.reject();
+    });
+    EXPECT_TRUE(
+        texts.contains(QStringLiteral("Grund: The browser window cannot be loaded: <b>no</b> plugin")))
+        << texts.join('\n').toStdString();
+    EXPECT_TRUE(recorder_.opened.isEmpty()) << "the system browser opens only when the user chooses it";
+}
+
+TEST_F(SystemBrowserWindow, OpensTheAddressOnlyWhenChosenThenWaitsForTheRedirectOrACancel) {
+    const std::vector<std::pair<const char*, int>> ends = {{"CloseBrowser", QDialog::Accepted},
+                                                           {"Abbrechen", QDialog::Rejected}};
+    for (const auto& [end, result] : ends) {
+        SCOPED_TRACE(end);
+        recorder_.opened.clear();
+        bool offered = false;
+        NavigateAndThen([&, end = std::string(end)] {
+            QPushButton* choice = VisibleButton(window_, QStringLiteral("Im Standardbrowser anmelden"));
+            ASSERT_NE(choice, nullptr);
+            offered = recorder_.opened.isEmpty();
+            QTest::mouseClick(choice, Qt::LeftButton);
+            QPushButton* cancel = VisibleButton(window_, QStringLiteral("Abbrechen"));
+            ASSERT_NE(cancel, nullptr);
+            EXPECT_EQ(VisibleButton(window_, QStringLiteral("Im Standardbrowser anmelden")), nullptr);
+            if (end == "CloseBrowser")
+                window_.CloseBrowser();
+            else
+                QTest::mouseClick(cancel, Qt::LeftButton);
+        });
+        // A kept window offers again rather than opening the browser at once.
+        EXPECT_TRUE(offered);
+        EXPECT_EQ(recorder_.opened, QStringList{Address});
+        EXPECT_EQ(window_.result(), result);
+    }
+}
+
+TEST_F(SystemBrowserWindow, WaitingOffersToOpenAgainAndTheAddressToOpenByHand) {
+    NavigateAndThen([&] {
+        QTest::mouseClick(VisibleButton(window_, QStringLiteral("Im Standardbrowser anmelden")),
+                          Qt::LeftButton);
+        QPushButton* again = VisibleButton(window_, QStringLiteral("Browser erneut öffnen"));
+        ASSERT_NE(again, nullptr);
+        QTest::mouseClick(again, Qt::LeftButton);
+        QStringList addresses;
+        for (const QLineEdit* field : window_.findChildren<QLineEdit*>())
+            if (field->isVisible())
+                addresses << field->text();
+        EXPECT_EQ(addresses, QStringList{Address});
+        window_.reject();
+    });
+    EXPECT_EQ(recorder_.opened, (QStringList{Address, Address}));
+}
+
+TEST_F(SystemBrowserWindow, SaysSoWhenNoBrowserCouldBeStarted) {
+    // No handler for this scheme, and the offscreen platform opens no address at all.
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    bool said = false;
+    NavigateAndThen([&] {
+        QTest::mouseClick(VisibleButton(window_, QStringLiteral("Im Standardbrowser anmelden")),
+                          Qt::LeftButton);
+        for (const QLabel* label : window_.findChildren<QLabel*>())
+            said |= label->isVisible() &&
+                    label->text() == QStringLiteral("Der Standardbrowser konnte nicht gestartet werden.");
+        window_.reject();
+    });
+    EXPECT_TRUE(said);
+}
+
+TEST(SystemBrowserFallbackFactory, MakesThePluginsWindowOrWhereThatFailsTheOfferWithTheReason) {
+    TBrowserLog log;
+    TRecordingBrowserFactory plugin(log);
+    TSystemBrowserFallbackFactory working([&]() -> IBrowserWindowFactory& { return plugin; });
+    EXPECT_NE(dynamic_cast<TRecordingBrowserWindow*>(working.CreateBrowserWindow().get()), nullptr);
+
+    TSystemBrowserFallbackFactory missing(
+        []() -> IBrowserWindowFactory& { throw std::runtime_error("The browser window cannot be loaded"); });
+    const std::unique_ptr<IBrowserWindow> window = missing.CreateBrowserWindow();
+    ASSERT_NE(dynamic_cast<TSystemBrowserWindow*>(window.get()), nullptr);
+    QStringList texts;
+    for (const QLabel* label : dynamic_cast<QWidget*>(window.get())->findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Grund: The browser window cannot be loaded")));
+}
+
+} // namespace
+} // namespace orma::test
+
+#include "SystemBrowserWindowTest.moc"

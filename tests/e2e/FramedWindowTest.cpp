@@ -1,0 +1,96 @@
+// The browser window under a window manager that frames it: the frame is known only after the first
+// show, and the outer size must still be the one asked for.
+#include "auth/ov_SimpleEdgeBrowserWindow.Loader.h"
+
+#include <QDialog>
+#include <QProcess>
+#include <QTest>
+#include <QTimer>
+#include <QWebEngineView>
+#include <gtest/gtest.h>
+
+namespace orma::test {
+namespace {
+
+constexpr int kWaitMs = 30000;
+
+// evilwm frames each window with a border of its own and needs no configuration; it runs while the
+// tests of this suite do.
+class FramedBrowserWindow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        windowManager_ = new QProcess;
+        windowManager_->start(QStringLiteral("evilwm"), {QStringLiteral("-bw"), QStringLiteral("3"),
+                                                         QStringLiteral("-fn"), QStringLiteral("fixed")});
+        ASSERT_TRUE(windowManager_->waitForStarted(kWaitMs)) << "evilwm (package evilwm) is needed";
+        // Ready once it frames a new window.
+        const bool framing = QTest::qWaitFor(
+            [] {
+                QWidget probe;
+                probe.show();
+                return QTest::qWaitFor([&] { return probe.frameGeometry() != probe.geometry(); }, 500);
+            },
+            kWaitMs);
+        ASSERT_TRUE(framing) << "the window manager framed no window";
+    }
+    static void TearDownTestSuite() {
+        windowManager_->terminate();
+        windowManager_->waitForFinished(kWaitMs);
+        delete windowManager_;
+    }
+
+    static inline QProcess* windowManager_ = nullptr;
+};
+
+const QString Page = QStringLiteral("data:text/html,<title>Seite</title><p>Anmeldung</p>");
+
+// Shows the window on the page and runs user once it has loaded.
+void NavigateAndThen(IBrowserWindow& window, QDialog& dialog, const std::function<void()>& user) {
+    QTimer::singleShot(0, &dialog, [&] {
+        auto* view = dialog.findChild<QWebEngineView*>();
+        if (!QTest::qWaitFor([&] { return view->title() == QStringLiteral("Seite"); }, kWaitMs))
+            ADD_FAILURE() << "the page did not load";
+        user();
+        if (dialog.isVisible())
+            dialog.reject();
+    });
+    window.Navigate(Page);
+}
+
+TEST_F(FramedBrowserWindow, FirstShowHasTheOuterSizeAskedForAndIsCentredOverTheMainWindow) {
+    QWidget mainWindow;
+    mainWindow.setGeometry(150, 120, 500, 400);
+    mainWindow.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&mainWindow));
+    const auto window = LoadBrowserWindowFactory().CreateBrowserWindow();
+    auto& dialog = dynamic_cast<QDialog&>(*window);
+    window->SetOuterSize(1000, 900);
+    QRect frame;
+    bool framed = false;
+    NavigateAndThen(*window, dialog, [&] {
+        frame = dialog.frameGeometry();
+        framed = frame.size() != dialog.size();
+    });
+    EXPECT_TRUE(framed) << "no frame: the test shows nothing";
+    EXPECT_EQ(frame.size(), QSize(1000, 900));
+    EXPECT_EQ(frame.center(), mainWindow.frameGeometry().center());
+}
+
+TEST_F(FramedBrowserWindow, AKeptWindowTheUserResizedIsShownAgainUnchanged) {
+    const auto window = LoadBrowserWindowFactory().CreateBrowserWindow();
+    auto& dialog = dynamic_cast<QDialog&>(*window);
+    window->SetOuterSize(1000, 900);
+    QRect userFrame;
+    NavigateAndThen(*window, dialog, [&] {
+        dialog.resize(700, 500);
+        // What the window manager made of it is what the user sees.
+        QTest::qWait(300);
+        userFrame = dialog.frameGeometry();
+    });
+    QRect shownAgain;
+    NavigateAndThen(*window, dialog, [&] { shownAgain = dialog.frameGeometry(); });
+    EXPECT_EQ(shownAgain.size(), userFrame.size());
+}
+
+} // namespace
+} // namespace orma::test

@@ -1,0 +1,146 @@
+#include "tests/e2e/ProgramDriver.h"
+
+#include "app/SignInButton.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTest>
+#include <QTimer>
+#include <QWebEngineView>
+#include <QWindow>
+
+namespace orma::test {
+namespace {
+
+constexpr int kPageTimeoutMs = 60000;
+
+std::uint16_t FreePort() {
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+
+QVariant Evaluate(QWebEngineView* view, const QString& script) {
+    std::optional<QVariant> result;
+    view->page()->runJavaScript(script, [&result](const QVariant& value) { result = value; });
+    if (!QTest::qWaitFor([&] { return result.has_value(); }, kPageTimeoutMs))
+        return {};
+    return *result;
+}
+
+QPushButton* VisibleButton(QDialog* window, const QString& text) {
+    for (QPushButton* button : window->findChildren<QPushButton*>())
+        if (button->isVisible() && button->text().remove(QLatin1Char('&')) == text)
+            return button;
+    return nullptr;
+}
+
+} // namespace
+
+QDialog* ActiveModalDialog() {
+    return qobject_cast<QDialog*>(QApplication::activeModalWidget());
+}
+
+std::optional<QPoint> ElementCentre(QWebEngineView* view, const QString& id) {
+    const QString script =
+        QStringLiteral("(function () { const e = document.getElementById('%1');"
+                       " if (!e) return ''; const r = e.getBoundingClientRect();"
+                       " return JSON.stringify({x: r.x + r.width / 2, y: r.y + r.height / 2}); })()")
+            .arg(id);
+    std::optional<QPoint> centre;
+    // An element that never appears leaves centre empty, which the caller checks.
+    (void)QTest::qWaitFor(
+        [&] {
+            const QString json = Evaluate(view, script).toString();
+            if (json.isEmpty())
+                return false;
+            const QJsonObject point = QJsonDocument::fromJson(json.toUtf8()).object();
+            centre = QPoint(qRound(point["x"].toDouble()), qRound(point["y"].toDouble()));
+            return true;
+        },
+        kPageTimeoutMs);
+    return centre;
+}
+
+QPushButton* SystemBrowserButton(QDialog* window) {
+    return VisibleButton(window, QStringLiteral("Im Standardbrowser anmelden"));
+}
+
+QPushButton* WaitingCancelButton(QDialog* window) {
+    QPushButton* cancel = nullptr;
+    // A window that never shows its wait leaves cancel empty, which the caller checks.
+    (void)QTest::qWaitFor(
+        [&] { return (cancel = VisibleButton(window, QStringLiteral("Abbrechen"))) != nullptr; },
+        kPageTimeoutMs);
+    return cancel;
+}
+
+QImage Screenshot(QWidget* window) {
+    QTest::qWait(500); // a web view paints its page asynchronously
+    return window->grab().toImage();
+}
+
+QImage ScreenshotOfPage(const QString& html) {
+    QWebEngineView view;
+    view.resize(800, 420);
+    bool loaded = false;
+    QObject::connect(&view, &QWebEngineView::loadFinished, [&loaded] { loaded = true; });
+    view.setHtml(html, QUrl(QStringLiteral("http://localhost/")));
+    view.show();
+    (void)QTest::qWaitFor([&] { return loaded; }, kPageTimeoutMs);
+    return Screenshot(&view);
+}
+
+void TProgramDriver::SetUp() {
+    ShownErrors().clear();
+    standIn.ForgetReceivedPage();
+    const std::uint16_t listenerPort = FreePort();
+    TSimulatorSettings settings;
+    settings.port = 0;
+    settings.redirectAddress = "http://localhost:" + std::to_string(listenerPort) + "/";
+    settings.tenant = kTenant.toStdString();
+    simulator = std::make_unique<TIdentityPlatformSimulator>(settings);
+    simulator->Start();
+
+    form = TForm55::Create();
+    form->Auth()->SetDefaultPort(listenerPort);
+    form->Auth()->SetAuthorizationEndpoint(QString::fromStdString(simulator->BaseAddress()) +
+                                           QStringLiteral("/{tenant}/adminconsent"));
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+}
+
+void TProgramDriver::TearDown() {
+    form.reset();
+    simulator.reset();
+}
+
+void TProgramDriver::ClickSignIn(const std::function<void(QDialog*)>& whileOpen) {
+    browserSeen = false;
+    // A sign-in that never finishes must not leave the test waiting in the modal loop.
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] {
+        ADD_FAILURE() << "the sign-in window stayed open";
+        if (QDialog* window = ActiveModalDialog())
+            window->close();
+    });
+    // Tied to the watchdog, so that it is dropped should the click return without a modal loop.
+    QTimer::singleShot(0, &watchdog, [this, whileOpen, &watchdog] {
+        if (!QTest::qWaitFor([] { return ActiveModalDialog() != nullptr; }, kPageTimeoutMs))
+            return;
+        browserSeen = true;
+        watchdog.start(2 * kPageTimeoutMs);
+        whileOpen(ActiveModalDialog());
+    });
+    const QPoint centre = form->JvBitmapButton1->mapTo(form.get(), form->JvBitmapButton1->rect().center());
+    QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, centre);
+}
+
+} // namespace orma::test

@@ -1,0 +1,45 @@
+#include "tests/e2e/StandInBrowser.h"
+
+#include "tests/support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+namespace orma::test {
+namespace {
+
+constexpr int kPageTimeoutMs = 60000;
+
+} // namespace
+
+TStandInBrowser::TStandInBrowser()
+    : pageFile_(QDir(TempFolder()).filePath(QStringLiteral("stand-in-page.html"))) {
+    const QDir empty(TempFolder());
+    empty.mkpath(QStringLiteral("no-handlers"));
+    const QByteArray noHandlers = empty.filePath(QStringLiteral("no-handlers")).toLocal8Bit();
+    for (const char* name : {"DEFAULT_BROWSER", "XDG_CURRENT_DESKTOP", "KDE_FULL_SESSION",
+                             "GNOME_DESKTOP_SESSION_ID", "DESKTOP_SESSION"})
+        qunsetenv(name);
+    for (const char* name : {"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_DIRS"})
+        qputenv(name, noHandlers);
+    qputenv("BROWSER", QByteArrayLiteral(ORMA_STAND_IN_BROWSER));
+    qputenv("ORMA_STAND_IN_PAGE", pageFile_.toLocal8Bit());
+}
+
+void TStandInBrowser::SetDecision(const char* button) {
+    qputenv("ORMA_STAND_IN_DECISION", button);
+}
+
+std::optional<QString> TStandInBrowser::ReceivedPage() const {
+    QFile file(pageFile_);
+    if (!QTest::qWaitFor([&] { return file.exists(); }, kPageTimeoutMs) || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return QString::fromUtf8(file.readAll());
+}
+
+void TStandInBrowser::ForgetReceivedPage() {
+    QFile::remove(pageFile_);
+}
+
+} // namespace orma::test

@@ -1,0 +1,27 @@
+#pragma once
+// The system's default browser for the end-to-end tests. On Linux, QDesktopServices::openUrl starts
+// xdg-open (or, where xdg-open is missing, what $DEFAULT_BROWSER or $BROWSER names); xdg-open, when it
+// detects no desktop environment and finds no handler registered for http, starts $BROWSER with the
+// address. So $BROWSER names the stand-in script, and the desktop variables and the folders where
+// handlers are registered are cleared or pointed at empty folders.
+#include <QString>
+#include <optional>
+
+namespace orma::test {
+
+class TStandInBrowser {
+public:
+    // Sets the environment; must come before the process's first openUrl, which Qt remembers.
+    TStandInBrowser();
+
+    // The simulator's button the stand-in presses: "accept" or "cancel".
+    void SetDecision(const char* button);
+    // The last page the stand-in received, once it has one (waits for it within a bound).
+    [[nodiscard]] std::optional<QString> ReceivedPage() const;
+    void ForgetReceivedPage();
+
+private:
+    QString pageFile_;
+};
+
+} // namespace orma::test
