@@ -82,9 +82,9 @@ void Tov_AccessToken::Assign(const Tov_AccessToken& Source) {
 }
 
 Tov_CustomOAuth20Authenticator::Tov_CustomOAuth20Authenticator(QObject* parent)
-    : QObject(parent), FHttpServer([this](const TListenerRequest& request) {
-          HandleRedirectRequest(
-              {QString::fromStdString(request.method), QByteArray::fromStdString(request.target)});
+    : QObject(parent), FHttpServer([this](const TListenerRequest& request) -> std::optional<std::string> {
+          HandleRedirectRequest({QString::fromStdString(request.method), QByteArray::fromStdString(request.target)});
+          return std::nullopt;
       }) {}
 
 Tov_CustomOAuth20Authenticator::~Tov_CustomOAuth20Authenticator() {
