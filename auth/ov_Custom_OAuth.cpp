@@ -10,6 +10,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 #include <QUrl>
 
 namespace orma {
@@ -17,6 +18,8 @@ namespace {
 
 constexpr int BrowserOuterWidth = 1000;
 constexpr int BrowserOuterHeight = 900;
+constexpr qint64 MaxTokenAnswerBytes = 1024 * 1024;
+constexpr qint64 TokenReadBufferBytes = 64 * 1024;
 
 struct TTokenAnswer {
     int status = 0;
@@ -44,29 +47,74 @@ bool IsTransportFailure(QNetworkReply::NetworkError error) {
     return error != QNetworkReply::NoError && error < QNetworkReply::ProxyConnectionRefusedError;
 }
 
+struct TReceived {
+    QByteArray answer;
+    bool timedOut = false;
+    bool tooLarge = false;
+};
+
+// Waits for the reply and takes its answer as it comes: one deadline bounds the whole exchange,
+// whatever the server trickles, and an answer beyond the cap is cut off while it comes.
+TReceived Receive(QNetworkReply& reply, std::chrono::milliseconds timeout) {
+    TReceived received;
+    const auto cutOff = [&] {
+        received.tooLarge = true;
+        reply.abort();
+    };
+    const auto takeAvailable = [&] {
+        received.answer += reply.read(MaxTokenAnswerBytes + 1 - received.answer.size());
+        if (received.answer.size() > MaxTokenAnswerBytes && !received.tooLarge)
+            cutOff();
+    };
+    QObject::connect(&reply, &QNetworkReply::metaDataChanged, [&] {
+        if (reply.header(QNetworkRequest::ContentLengthHeader).toLongLong() > MaxTokenAnswerBytes)
+            cutOff();
+    });
+    QObject::connect(&reply, &QNetworkReply::readyRead, takeAvailable);
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, [&] {
+        received.timedOut = true;
+        reply.abort();
+    });
+    QEventLoop loop;
+    QObject::connect(&reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    deadline.start(timeout);
+    if (!reply.isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!received.timedOut && !received.tooLarge)
+        takeAvailable();
+    return received;
+}
+
+// A redirect is not followed (the answer reports it), so the secret goes to this endpoint only.
 TTokenAnswer PostForm(const QString& endpoint, const QByteArray& body, std::chrono::milliseconds timeout) {
     QNetworkAccessManager manager;
     QNetworkRequest request{QUrl(endpoint)};
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QByteArrayLiteral("application/x-www-form-urlencoded"));
-    request.setTransferTimeout(static_cast<int>(timeout.count()));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     std::unique_ptr<QNetworkReply> reply(manager.post(request, body));
-    QEventLoop loop;
-    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (reply->error() == QNetworkReply::OperationCanceledError)
-        throw std::runtime_error(QStringLiteral("The token request to %1 got no answer within %2 ms")
+    // Qt stops reading from the network while this much is unread, so nothing piles up unseen.
+    reply->setReadBufferSize(TokenReadBufferBytes);
+    const TReceived received = Receive(*reply, timeout);
+    if (received.timedOut)
+        throw std::runtime_error(QStringLiteral("The token request to %1 got no complete answer within %2 ms")
                                      .arg(endpoint)
                                      .arg(timeout.count())
                                      .toStdString());
+    if (received.tooLarge)
+        throw std::runtime_error(QStringLiteral("The token endpoint %1 sent an answer larger than %2 bytes")
+                                     .arg(endpoint)
+                                     .arg(MaxTokenAnswerBytes)
+                                     .toStdString());
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid() || IsTransportFailure(reply->error()))
         throw std::runtime_error(QStringLiteral("The token request to %1 failed: %2")
                                      .arg(endpoint, reply->errorString())
                                      .toStdString());
     return {status.toInt(), reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString(),
-            reply->readAll()};
+            received.answer};
 }
 
 // A JSON member's value as text, the way a number or a string is written.
@@ -83,7 +131,8 @@ void Tov_AccessToken::Assign(const Tov_AccessToken& Source) {
 
 Tov_CustomOAuth20Authenticator::Tov_CustomOAuth20Authenticator(QObject* parent)
     : QObject(parent), FHttpServer([this](const TListenerRequest& request) -> std::optional<std::string> {
-          HandleRedirectRequest({QString::fromStdString(request.method), QByteArray::fromStdString(request.target)});
+          HandleRedirectRequest(
+              {QString::fromStdString(request.method), QByteArray::fromStdString(request.target)});
           return std::nullopt;
       }) {}
 
@@ -201,6 +250,13 @@ void Tov_CustomOAuth20Authenticator::FetchAccessToken() {
                             FormField("client_secret", FClientSecret) + '&' + FormField("scope", Scope()) +
                             '&' + FormField("grant_type", QStringLiteral("client_credentials"));
     const TTokenAnswer answer = PostForm(endpoint, body, fTokenRequestTimeout);
+    if (answer.status >= 300 && answer.status < 400)
+        throw std::runtime_error(
+            QStringLiteral("The token endpoint %1 answered %2 %3; redirects are not followed")
+                .arg(endpoint)
+                .arg(answer.status)
+                .arg(answer.reason)
+                .toStdString());
     if (answer.status >= 500)
         throw std::runtime_error(QStringLiteral("The token endpoint %1 answered %2 %3")
                                      .arg(endpoint)

@@ -301,6 +301,71 @@ TEST_F(TokenRequest, EndpointThatNeverAnswersRaisesAfterTheTimeout) {
     ExpectOldToken();
 }
 
+TEST_F(TokenRequest, TricklingEndpointRaisesAtTheDeadlineOfTheWholeExchange) {
+    KeepOldToken();
+    endpoint_.mode = TTokenEndpoint::TMode::Trickle;
+    endpoint_.answer = R"({"access_token":"late"})" + std::string(200, ' ');
+    auth_.SetTokenRequestTimeout(std::chrono::milliseconds(300));
+    try {
+        auth_.FetchAccessToken();
+        FAIL() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("within 300 ms"), std::string::npos) << e.what();
+    }
+    // The endpoint was still sending: every byte came within the old per-read timeout.
+    EXPECT_TRUE(WaitFor([&] { return endpoint_.answerCutOff; }, std::chrono::seconds(5)));
+    ExpectOldToken();
+    EXPECT_TRUE(events_.isEmpty());
+}
+
+TEST_F(TokenRequest, RedirectIsAnErrorAndTheSecretGoesNowhereElse) {
+    KeepOldToken();
+    TTokenEndpoint elsewhere;
+    elsewhere.answer = R"({"access_token":"stolen"})";
+    for (const int status : {301, 302, 303, 307, 308}) {
+        endpoint_.status = status;
+        endpoint_.headers = {{"Location", "http://127.0.0.1:" + std::to_string(elsewhere.port) + "/token"}};
+        try {
+            auth_.FetchAccessToken();
+            ADD_FAILURE() << status << ": no exception";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(std::to_string(status)), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_EQ(endpoint_.requests, 5);
+    EXPECT_EQ(elsewhere.requests, 0);
+    ExpectOldToken();
+    EXPECT_TRUE(events_.isEmpty());
+}
+
+struct TOversizedAnswer {
+    const char* name;
+    TTokenEndpoint::TMode mode;
+};
+
+class TokenRequestOversized : public TokenRequest, public ::testing::WithParamInterface<TOversizedAnswer> {};
+
+TEST_P(TokenRequestOversized, AnswerOf5MBRaisesAClearError) {
+    KeepOldToken();
+    endpoint_.mode = GetParam().mode;
+    endpoint_.answer = R"({"access_token":"big","padding":")" + std::string(5 * 1024 * 1024, 'p') + R"("})";
+    try {
+        auth_.FetchAccessToken();
+        FAIL() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("larger than 1048576 bytes"), std::string::npos) << e.what();
+    }
+    ExpectOldToken();
+    EXPECT_TRUE(events_.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TokenRequestOversized,
+                         ::testing::Values(TOversizedAnswer{"WithItsLength", TTokenEndpoint::TMode::Answer},
+                                           TOversizedAnswer{"EndedByClosing",
+                                                            TTokenEndpoint::TMode::WithoutLength},
+                                           TOversizedAnswer{"Chunked", TTokenEndpoint::TMode::Chunked}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(TokenRequest, RefreshRequestsOnlyWhenTheTokenHasExpired) {
     endpoint_.answer = R"({"access_token":"t","expires_in":3600})";
     auth_.RefreshAccessTokenIfRequired();
