@@ -5,11 +5,13 @@
 #include "platform/Application.h"
 
 #include <QEventLoop>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
 
@@ -120,6 +122,73 @@ TTokenAnswer PostForm(const QString& endpoint, const QByteArray& body, std::chro
 // A JSON member's value as text, the way a number or a string is written.
 QString JsonText(const QJsonValue& value) {
     return value.toVariant().toString();
+}
+
+// Scanning a JSON text that QJsonDocument has accepted: each function returns the position after the piece
+// that starts at 'at'.
+qsizetype SkipBlanks(const QByteArray& json, qsizetype at) {
+    while (at < json.size() && QByteArrayView(" \t\r\n").contains(json[at]))
+        ++at;
+    return at;
+}
+
+qsizetype SkipString(const QByteArray& json, qsizetype at) {
+    for (++at; at < json.size() && json[at] != '"'; ++at)
+        if (json[at] == '\\')
+            ++at;
+    return at + 1;
+}
+
+qsizetype SkipValue(const QByteArray& json, qsizetype at) {
+    if (json[at] == '"')
+        return SkipString(json, at);
+    if (json[at] != '{' && json[at] != '[') {
+        while (at < json.size() && !QByteArrayView(",}] \t\r\n").contains(json[at]))
+            ++at;
+        return at;
+    }
+    int depth = 0;
+    do {
+        if (json[at] == '"') {
+            at = SkipString(json, at);
+            continue;
+        }
+        depth += json[at] == '{' || json[at] == '[' ? 1 : json[at] == '}' || json[at] == ']' ? -1 : 0;
+        ++at;
+    } while (depth > 0 && at < json.size());
+    return at;
+}
+
+// The text of a top-level member's value exactly as written (the last one of that name, as QJsonObject keeps
+// it), in an object that QJsonDocument has accepted.
+QByteArray RawMemberText(const QByteArray& json, const QString& name) {
+    QByteArray found;
+    qsizetype at = SkipBlanks(json, 0) + 1;
+    while ((at = SkipBlanks(json, at)) < json.size() && json[at] == '"') {
+        const qsizetype keyEnd = SkipString(json, at);
+        const QString key =
+            QJsonDocument::fromJson('[' + json.mid(at, keyEnd - at) + ']').array().at(0).toString();
+        const qsizetype valueStart = SkipBlanks(json, SkipBlanks(json, keyEnd) + 1);
+        at = SkipValue(json, valueStart);
+        if (key == name)
+            found = json.mid(valueStart, at - valueStart);
+        at = SkipBlanks(json, at) + 1; // the comma, or the closing brace
+    }
+    return found;
+}
+
+// "expires_in" read as an integer, or -1 when it is not one. QJsonDocument turns a whole 3600.0, 3.6e3 or 1E2
+// into an integer, so a number's own text decides.
+int ExpiresInSeconds(const QByteArray& json, const QJsonValue& value) {
+    const QString text = value.isDouble()
+                             ? QString::fromLatin1(RawMemberText(json, QStringLiteral("expires_in")))
+                             : JsonText(value);
+    static const QRegularExpression integerLiteral(QStringLiteral("^-?[0-9]+$"));
+    if (value.isDouble() && !integerLiteral.match(text).hasMatch())
+        return -1;
+    bool isInteger = false;
+    const int seconds = text.toInt(&isInteger);
+    return isInteger ? seconds : -1;
 }
 
 } // namespace
@@ -271,11 +340,10 @@ void Tov_CustomOAuth20Authenticator::FetchAccessToken() {
         return;
     FAccessToken.SetValue(JsonText(json.value(QLatin1String("access_token"))));
     if (json.contains(QLatin1String("expires_in"))) {
-        bool isInteger = false;
-        const int seconds = JsonText(json.value(QLatin1String("expires_in"))).toInt(&isInteger);
-        FAccessToken.SetExpiry(isInteger && seconds >= 0 ? QDateTime::currentDateTime().addMSecs(
-                                                               static_cast<qint64>(seconds) * 1000)
-                                                         : QDateTime());
+        const int seconds = ExpiresInSeconds(answer.body, json.value(QLatin1String("expires_in")));
+        FAccessToken.SetExpiry(
+            seconds >= 0 ? QDateTime::currentDateTime().addMSecs(static_cast<qint64>(seconds) * 1000)
+                         : QDateTime());
     }
     DoAccessTokenChanged(FAccessToken);
 }

@@ -242,20 +242,33 @@ TEST_F(TokenRequest, AnswerWithoutAccessTokenIsIgnored) {
 }
 
 TEST_F(TokenRequest, ExpiresInThatIsNoCountOfSecondsExpiresAtOnce) {
-    for (const char* expiresIn : {R"("abc")", "-1", "3600.5", "null", R"("")"}) {
+    // A number with a fraction or an exponent is no integer, even where its value is whole.
+    for (const char* answer :
+         {R"({"access_token":"t","expires_in":"abc"})", R"({"access_token":"t","expires_in":-1})",
+          R"({"access_token":"t","expires_in":3600.5})", R"({"access_token":"t","expires_in":null})",
+          R"({"access_token":"t","expires_in":""})", R"({"access_token":"t","expires_in":3600.0})",
+          R"({"access_token":"t","expires_in":3.6e3})", R"({"access_token":"t","expires_in":1E2})",
+          R"({"access_token":"t","expires_in":"3600.0"})",
+          R"({"access_token":"t", "expires\u005fin" : 60.0 })",
+          R"({"expires_in":60,"access_token":"t","expires_in":6e1})"}) {
         KeepOldToken();
-        endpoint_.answer = std::string(R"({"access_token":"t","expires_in":)") + expiresIn + "}";
+        endpoint_.answer = answer;
         auth_.FetchAccessToken();
-        EXPECT_FALSE(auth_.AccessToken().Expiry().isValid()) << expiresIn;
+        EXPECT_FALSE(auth_.AccessToken().Expiry().isValid()) << answer;
     }
 }
 
-TEST_F(TokenRequest, ExpiresInAsTextCountsLikeANumber) {
-    endpoint_.answer = R"({"access_token":"t","expires_in":"60"})";
-    const QDateTime before = QDateTime::currentDateTime();
-    auth_.FetchAccessToken();
-    EXPECT_GE(auth_.AccessToken().Expiry(), before.addSecs(60));
-    EXPECT_LE(auth_.AccessToken().Expiry(), QDateTime::currentDateTime().addSecs(60));
+TEST_F(TokenRequest, ExpiresInThatIsAnIntegerCountsAsSeconds) {
+    for (const char* answer :
+         {R"({"access_token":"t","expires_in":60})", R"({"access_token":"t","expires_in":"60"})",
+          R"({"access_token":"t","nested":{"expires_in":1.5,"s":"}\","},"expires_in":60})",
+          R"({"expires_in":1.5,"access_token":"t","expires_in" :	60 })"}) {
+        endpoint_.answer = answer;
+        const QDateTime before = QDateTime::currentDateTime();
+        auth_.FetchAccessToken();
+        EXPECT_GE(auth_.AccessToken().Expiry(), before.addSecs(60)) << answer;
+        EXPECT_LE(auth_.AccessToken().Expiry(), QDateTime::currentDateTime().addSecs(60)) << answer;
+    }
 }
 
 TEST_F(TokenRequest, AnswerWithoutExpiresInKeepsTheOldExpiry) {
