@@ -82,5 +82,12 @@ TEST_F(Simulator, TokenEndpointAnswersTheRightSecretAndRefusesAWrongOne) {
     EXPECT_TRUE(error.value("error_description").toString().startsWith(QStringLiteral("AADSTS7000215:")));
 }
 
+TEST_F(Simulator, ServesWithTheListenersBoundsAndAnswersUnknownPathsWith404) {
+    EXPECT_EQ(SendForm(simulator_->Port(), "/T1/oauth2/v2.0/token", std::string(100 * 1024, 'x')).status,
+              413);
+    EXPECT_EQ(Send("GET", simulator_->Port(), "/T1/unknown").status, 404);
+    EXPECT_EQ(Send("GET", simulator_->Port(), "/" + std::string(9000, 't') + "/adminconsent").status, 414);
+}
+
 } // namespace
 } // namespace orma::test
