@@ -175,9 +175,10 @@ public:
 
     void Start() {
         stream_.expires_after(core_.limits.requestDeadline);
-        http::async_read(
-            stream_, buffer_, parser_,
-            [self = shared_from_this()](const error_code& ec, std::size_t) { self->OnRead(ec); });
+        http::async_read(stream_, buffer_, parser_,
+                         [self = shared_from_this()](const error_code& ec, std::size_t) {
+                             self->Guarded([&] { self->OnRead(ec); });
+                         });
     }
 
     // Closes the socket; pending operations end without touching the server again.
@@ -219,15 +220,19 @@ private:
         stream_.expires_after(core_.limits.answerDeadline);
         http::async_write(stream_, response_,
                           [self = shared_from_this(), drainAfter](const error_code& ec, std::size_t) {
-                              if (!self->open_)
-                                  return;
-                              if (ec || !drainAfter)
-                                  return self->Close();
-                              self->buffer_ = beast::flat_buffer();
-                              error_code ignored;
-                              self->stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-                              self->Drain();
+                              self->Guarded([&] { self->Written(ec, drainAfter); });
                           });
+    }
+
+    void Written(const error_code& ec, bool drainAfter) {
+        if (!open_)
+            return;
+        if (ec || !drainAfter)
+            return Close();
+        buffer_ = beast::flat_buffer();
+        error_code ignored;
+        stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        Drain();
     }
 
     // Reads and discards until the client closes or the answer deadline passes.
@@ -247,6 +252,15 @@ private:
             return;
         Shut();
         core_.Closed(*this);
+    }
+
+    // A failure while serving this connection (an allocation, say) ends this connection only.
+    template <typename Step> void Guarded(const Step& step) {
+        try {
+            step();
+        } catch (const std::exception&) {
+            Close();
+        }
     }
 
     THttpServerCore& core_;
