@@ -5,11 +5,14 @@
 #include "platform/Application.h"
 
 #include <QEventLoop>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QTimer>
 #include <QUrl>
 #include <cctype>
 
@@ -18,6 +21,8 @@ namespace {
 
 constexpr int BrowserOuterWidth = 1000;
 constexpr int BrowserOuterHeight = 900;
+constexpr qint64 MaxTokenAnswerBytes = 1024 * 1024;
+constexpr qint64 TokenReadBufferBytes = 64 * 1024;
 
 struct TTokenAnswer {
     int status = 0;
@@ -73,34 +78,146 @@ bool IsTransportFailure(QNetworkReply::NetworkError error) {
     return error != QNetworkReply::NoError && error < QNetworkReply::ProxyConnectionRefusedError;
 }
 
+struct TReceived {
+    QByteArray answer;
+    bool timedOut = false;
+    bool tooLarge = false;
+};
+
+// Waits for the reply and takes its answer as it comes: one deadline bounds the whole exchange,
+// whatever the server trickles, and an answer beyond the cap is cut off while it comes.
+TReceived Receive(QNetworkReply& reply, std::chrono::milliseconds timeout) {
+    TReceived received;
+    const auto cutOff = [&] {
+        received.tooLarge = true;
+        reply.abort();
+    };
+    const auto takeAvailable = [&] {
+        received.answer += reply.read(MaxTokenAnswerBytes + 1 - received.answer.size());
+        if (received.answer.size() > MaxTokenAnswerBytes && !received.tooLarge)
+            cutOff();
+    };
+    QObject::connect(&reply, &QNetworkReply::metaDataChanged, [&] {
+        if (reply.header(QNetworkRequest::ContentLengthHeader).toLongLong() > MaxTokenAnswerBytes)
+            cutOff();
+    });
+    QObject::connect(&reply, &QNetworkReply::readyRead, takeAvailable);
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, [&] {
+        received.timedOut = true;
+        reply.abort();
+    });
+    QEventLoop loop;
+    QObject::connect(&reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    deadline.start(timeout);
+    if (!reply.isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!received.timedOut && !received.tooLarge)
+        takeAvailable();
+    return received;
+}
+
+// A redirect is not followed (the answer reports it), so the secret goes to this endpoint only.
 TTokenAnswer PostForm(const QString& endpoint, const QByteArray& body, std::chrono::milliseconds timeout) {
     QNetworkAccessManager manager;
     QNetworkRequest request{QUrl(endpoint)};
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QByteArrayLiteral("application/x-www-form-urlencoded"));
-    request.setTransferTimeout(static_cast<int>(timeout.count()));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     std::unique_ptr<QNetworkReply> reply(manager.post(request, body));
-    QEventLoop loop;
-    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (reply->error() == QNetworkReply::OperationCanceledError)
-        throw std::runtime_error(QStringLiteral("The token request to %1 got no answer within %2 ms")
+    // Qt stops reading from the network while this much is unread, so nothing piles up unseen.
+    reply->setReadBufferSize(TokenReadBufferBytes);
+    const TReceived received = Receive(*reply, timeout);
+    if (received.timedOut)
+        throw std::runtime_error(QStringLiteral("The token request to %1 got no complete answer within %2 ms")
                                      .arg(endpoint)
                                      .arg(timeout.count())
                                      .toStdString());
+    if (received.tooLarge)
+        throw std::runtime_error(QStringLiteral("The token endpoint %1 sent an answer larger than %2 bytes")
+                                     .arg(endpoint)
+                                     .arg(MaxTokenAnswerBytes)
+                                     .toStdString());
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid() || IsTransportFailure(reply->error()))
         throw std::runtime_error(QStringLiteral("The token request to %1 failed: %2")
                                      .arg(endpoint, reply->errorString())
                                      .toStdString());
     return {status.toInt(), reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString(),
-            reply->readAll()};
+            received.answer};
 }
 
 // A JSON member's value as text, the way a number or a string is written.
 QString JsonText(const QJsonValue& value) {
     return value.toVariant().toString();
+}
+
+// Scanning a JSON text that QJsonDocument has accepted: each function returns the position after the piece
+// that starts at 'at'.
+qsizetype SkipBlanks(const QByteArray& json, qsizetype at) {
+    while (at < json.size() && QByteArrayView(" \t\r\n").contains(json[at]))
+        ++at;
+    return at;
+}
+
+qsizetype SkipString(const QByteArray& json, qsizetype at) {
+    for (++at; at < json.size() && json[at] != '"'; ++at)
+        if (json[at] == '\\')
+            ++at;
+    return at + 1;
+}
+
+qsizetype SkipValue(const QByteArray& json, qsizetype at) {
+    if (json[at] == '"')
+        return SkipString(json, at);
+    if (json[at] != '{' && json[at] != '[') {
+        while (at < json.size() && !QByteArrayView(",}] \t\r\n").contains(json[at]))
+            ++at;
+        return at;
+    }
+    int depth = 0;
+    do {
+        if (json[at] == '"') {
+            at = SkipString(json, at);
+            continue;
+        }
+        depth += json[at] == '{' || json[at] == '[' ? 1 : json[at] == '}' || json[at] == ']' ? -1 : 0;
+        ++at;
+    } while (depth > 0 && at < json.size());
+    return at;
+}
+
+// The text of a top-level member's value exactly as written (the last one of that name, as QJsonObject keeps
+// it), in an object that QJsonDocument has accepted.
+QByteArray RawMemberText(const QByteArray& json, const QString& name) {
+    QByteArray found;
+    qsizetype at = SkipBlanks(json, 0) + 1;
+    while ((at = SkipBlanks(json, at)) < json.size() && json[at] == '"') {
+        const qsizetype keyEnd = SkipString(json, at);
+        const QString key =
+            QJsonDocument::fromJson('[' + json.mid(at, keyEnd - at) + ']').array().at(0).toString();
+        const qsizetype valueStart = SkipBlanks(json, SkipBlanks(json, keyEnd) + 1);
+        at = SkipValue(json, valueStart);
+        if (key == name)
+            found = json.mid(valueStart, at - valueStart);
+        at = SkipBlanks(json, at) + 1; // the comma, or the closing brace
+    }
+    return found;
+}
+
+// "expires_in" read as an integer, or -1 when it is not one. QJsonDocument turns a whole 3600.0, 3.6e3 or 1E2
+// into an integer, so a number's own text decides.
+int ExpiresInSeconds(const QByteArray& json, const QJsonValue& value) {
+    const QString text = value.isDouble()
+                             ? QString::fromLatin1(RawMemberText(json, QStringLiteral("expires_in")))
+                             : JsonText(value);
+    static const QRegularExpression integerLiteral(QStringLiteral("^-?[0-9]+$"));
+    if (value.isDouble() && !integerLiteral.match(text).hasMatch())
+        return -1;
+    bool isInteger = false;
+    const int seconds = text.toInt(&isInteger);
+    return isInteger ? seconds : -1;
 }
 
 } // namespace
@@ -235,6 +352,13 @@ void Tov_CustomOAuth20Authenticator::FetchAccessToken() {
                             FormField("client_secret", FClientSecret) + '&' + FormField("scope", Scope()) +
                             '&' + FormField("grant_type", QStringLiteral("client_credentials"));
     const TTokenAnswer answer = PostForm(endpoint, body, fTokenRequestTimeout);
+    if (answer.status >= 300 && answer.status < 400)
+        throw std::runtime_error(
+            QStringLiteral("The token endpoint %1 answered %2 %3; redirects are not followed")
+                .arg(endpoint)
+                .arg(answer.status)
+                .arg(answer.reason)
+                .toStdString());
     if (answer.status >= 500)
         throw std::runtime_error(QStringLiteral("The token endpoint %1 answered %2 %3")
                                      .arg(endpoint)
@@ -249,11 +373,10 @@ void Tov_CustomOAuth20Authenticator::FetchAccessToken() {
         return;
     FAccessToken.SetValue(JsonText(json.value(QLatin1String("access_token"))));
     if (json.contains(QLatin1String("expires_in"))) {
-        bool isInteger = false;
-        const int seconds = JsonText(json.value(QLatin1String("expires_in"))).toInt(&isInteger);
-        FAccessToken.SetExpiry(isInteger && seconds >= 0 ? QDateTime::currentDateTime().addMSecs(
-                                                               static_cast<qint64>(seconds) * 1000)
-                                                         : QDateTime());
+        const int seconds = ExpiresInSeconds(answer.body, json.value(QLatin1String("expires_in")));
+        FAccessToken.SetExpiry(
+            seconds >= 0 ? QDateTime::currentDateTime().addMSecs(static_cast<qint64>(seconds) * 1000)
+                         : QDateTime());
     }
     DoAccessTokenChanged(FAccessToken);
 }

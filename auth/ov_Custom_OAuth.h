@@ -95,7 +95,7 @@ public:
     // The listener's port; takes effect when the listener starts (first Authenticate).
     [[nodiscard]] std::uint16_t DefaultPort() const { return fDefaultPort; }
     void SetDefaultPort(std::uint16_t port) { fDefaultPort = port; }
-    // A token request that gets no complete answer within this time fails instead of hanging.
+    // A token request whose whole exchange (connect, send, complete answer) takes longer fails.
     [[nodiscard]] std::chrono::milliseconds TokenRequestTimeout() const { return fTokenRequestTimeout; }
     void SetTokenRequestTimeout(std::chrono::milliseconds timeout) { fTokenRequestTimeout = timeout; }
     // Maker of the browser windows. When none is set, the first Authenticate loads the browser plugin.
@@ -120,18 +120,18 @@ protected:
     [[nodiscard]] virtual QString LocalState() const { return FLocalState; }
     virtual void SetLocalState(const QString& value);
     [[nodiscard]] virtual QString AuthorizationRequestURI() = 0;
-    // Called on a listener connection thread for every request. Anything that touches the GUI or this
-    // object's values must go through RunOnGuiThread. This version writes nothing into the answer and
-    // closes and discards the window.
+    // Called on the listener's thread for every request; it must not block. Anything that touches the
+    // GUI or this object's values must go through RunOnGuiThread. This version writes nothing into the
+    // answer and closes and discards the window.
     virtual void HandleRedirectRequest(const TRedirectRequestInfo& ARequestInfo,
                                        TRedirectResponseInfo& AResponseInfo);
 
     // Queues step to this object's thread, after the steps queued before it; dropped when this object
-    // is destroyed first. Never waits, so a connection thread never waits for the GUI thread.
+    // is destroyed first. Never waits, so the listener never waits for the GUI thread.
     void RunOnGuiThread(std::function<void()> step);
     // GUI thread: closes the browser window with the OK result and discards it.
     void CloseBrowserAfterRedirect();
-    // The most-derived destructor calls this first, so that no connection thread calls into a
+    // The most-derived destructor calls this first, so that the listener never calls into a
     // half-destroyed object.
     void StopListener();
 

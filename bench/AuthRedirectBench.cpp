@@ -1,17 +1,17 @@
-// Time from a consent redirect's arrival at the listener to the tenant event on the GUI thread.
+// Time from a consent redirect's arrival at the listener to the tenant event on the GUI thread, with
+// and without 300 trickling connections held against the listener.
 #include "auth/ov_Microsoft365_OAuth.h"
 #include "auth/ov_SimpleEdgeBrowserWindow.Interface.h"
 #include "platform/StartupSequence.h"
+#include "tests/auth/AuthTestSupport.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QHostAddress>
-#include <QTcpServer>
 #include <algorithm>
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <httplib.h>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -52,12 +52,6 @@ protected:
     }
 };
 
-std::uint16_t FreePort() {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
-}
-
 double Percentile(std::vector<double> values, double fraction) {
     std::sort(values.begin(), values.end());
     return values[static_cast<size_t>(fraction * static_cast<double>(values.size() - 1))];
@@ -67,10 +61,11 @@ double Microseconds(Clock::duration duration) {
     return std::chrono::duration<double, std::micro>(duration).count();
 }
 
+// state.range(0): trickling connections held while the redirects arrive.
 void BM_RedirectToTenantEvent(benchmark::State& state) {
     TClosedAtOnceFactory factory;
     TStampingAuthenticator auth;
-    const std::uint16_t port = FreePort();
+    const std::uint16_t port = test::FreePort();
     auth.SetDefaultPort(port);
     auth.SetBrowserWindowFactory(&factory);
     auth.SetAuthorizationEndpoint(QStringLiteral("https://login.example.test/{tenant}/adminconsent"));
@@ -83,15 +78,19 @@ void BM_RedirectToTenantEvent(benchmark::State& state) {
         eventTime = Clock::now();
         fired = true;
     };
-    httplib::Client client("127.0.0.1", port);
-    client.set_url_encode(false);
+    std::unique_ptr<test::TTricklingClients> tricklers;
+    if (const int count = static_cast<int>(state.range(0)); count > 0) {
+        tricklers = std::make_unique<test::TTricklingClients>(port, count);
+        if (!test::WaitFor([&] { return tricklers->Joined() == count; }))
+            state.SkipWithError("the trickling clients did not connect");
+    }
     const std::string target = "/?admin_consent=True&tenant=T1&state=" + auth.SentState();
     std::vector<double> fromArrival;
     std::vector<double> fromSend;
     for (auto _ : state) {
         fired = false;
         const Clock::time_point sent = Clock::now();
-        std::thread sender([&] { benchmark::DoNotOptimize(client.Get(target.c_str())); });
+        std::thread sender([&] { benchmark::DoNotOptimize(test::Send("GET", port, target)); });
         while (!fired)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         sender.join();
@@ -102,8 +101,11 @@ void BM_RedirectToTenantEvent(benchmark::State& state) {
     state.counters["arrival_to_event_p99_us"] = Percentile(fromArrival, 0.99);
     state.counters["send_to_event_median_us"] = Percentile(fromSend, 0.5);
     state.counters["send_to_event_p99_us"] = Percentile(fromSend, 0.99);
+    if (tricklers)
+        state.counters["trickling_connections_ended"] = tricklers->Ended();
 }
-BENCHMARK(BM_RedirectToTenantEvent)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RedirectToTenantEvent)->Arg(0)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RedirectToTenantEvent)->Arg(300)->Iterations(100)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace orma

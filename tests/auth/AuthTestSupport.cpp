@@ -2,12 +2,66 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <httplib.h>
+#include <array>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/string_body.hpp>
 
 namespace orma::test {
+namespace {
+
+namespace net = boost::asio;
+namespace http = boost::beast::http;
+using tcp = net::ip::tcp;
+using boost::system::error_code;
+
+tcp::endpoint Loopback(std::uint16_t port) {
+    return {net::ip::address_v4::loopback(), port};
+}
+
+// One client connection that collects what the server sends until it closes (the first 64 KiB).
+struct TExchange {
+    explicit TExchange(net::io_context& io) : socket(io) {}
+
+    void ReadUntilClosed() {
+        socket.async_read_some(net::buffer(chunk), [this](const error_code& ec, std::size_t n) {
+            if (received.size() < KeptBytes)
+                received.append(chunk.data(), n);
+            if (!ec)
+                return ReadUntilClosed();
+            error_code ignored;
+            socket.close(ignored);
+        });
+    }
+
+    static constexpr std::size_t KeptBytes = 64 * 1024;
+    tcp::socket socket;
+    std::string received;
+    std::array<char, 4096> chunk{};
+};
+
+// Reads the "VmRSS:" line of the process status, in bytes.
+std::optional<long long> ResidentBytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    return std::nullopt;
+}
+
+} // namespace
 
 TRecordingBrowserWindow::~TRecordingBrowserWindow() {
     log_.events << QStringLiteral("destroyed");
@@ -61,23 +115,49 @@ std::string THttpAnswer::header(const std::string& name) const {
     return {};
 }
 
+THttpAnswer ParsedAnswer(const QByteArray& bytes, bool toHead) {
+    if (bytes.isEmpty())
+        return {};
+    http::response_parser<http::string_body> parser;
+    parser.eager(true);
+    parser.skip(toHead);
+    parser.body_limit(boost::none);
+    error_code ec;
+    parser.put(net::buffer(bytes.constData(), static_cast<std::size_t>(bytes.size())), ec);
+    if (ec == http::error::need_more)
+        parser.put_eof(ec);
+    if (ec || !parser.is_done())
+        return {};
+    THttpAnswer answer;
+    answer.status = static_cast<int>(parser.get().result_int());
+    answer.body = parser.get().body();
+    for (const auto& field : parser.get())
+        answer.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+    return answer;
+}
+
+namespace {
+
+QByteArray RequestBytes(const std::string& method, const std::string& target, const std::string& form) {
+    std::string request = method + " " + target + " HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n";
+    if (method == "POST")
+        request += "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                   std::to_string(form.size()) + "\r\n";
+    request += "\r\n";
+    if (method == "POST")
+        request += form;
+    return QByteArray::fromStdString(request);
+}
+
+} // namespace
+
 THttpAnswer Send(const std::string& method, std::uint16_t port, const std::string& target,
                  const std::string& host) {
-    httplib::Client client(host, port);
-    client.set_url_encode(false);
-    client.set_connection_timeout(5, 0);
-    client.set_read_timeout(5, 0);
-    httplib::Result result = method == "POST"
-                                 ? client.Post(target, "x=1", "application/x-www-form-urlencoded")
-                             : method == "HEAD" ? client.Head(target)
-                                                : client.Get(target);
-    THttpAnswer answer;
-    if (!result)
-        return answer;
-    answer.status = result->status;
-    answer.body = result->body;
-    answer.headers.assign(result->headers.begin(), result->headers.end());
-    return answer;
+    return ParsedAnswer(RawExchange(port, RequestBytes(method, target, "x=1"), host), method == "HEAD");
+}
+
+THttpAnswer SendForm(std::uint16_t port, const std::string& target, const std::string& form) {
+    return ParsedAnswer(RawExchange(port, RequestBytes("POST", target, form)));
 }
 
 void RunQueuedWork() {
@@ -87,10 +167,9 @@ void RunQueuedWork() {
     static_cast<void>(WaitFor([&done] { return done; }));
 }
 
-// Sends raw bytes and returns whatever comes back until the server closes the connection.
-QByteArray RawExchange(std::uint16_t port, const QByteArray& request) {
+QByteArray RawExchange(std::uint16_t port, const QByteArray& request, const std::string& host) {
     QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, port);
+    socket.connectToHost(QHostAddress(QString::fromStdString(host)), port);
     if (!socket.waitForConnected(5000))
         return "no connection";
     socket.write(request);
@@ -101,14 +180,222 @@ QByteArray RawExchange(std::uint16_t port, const QByteArray& request) {
     return answer + socket.readAll();
 }
 
-bool WaitFor(const std::function<bool()>& condition) {
-    QDeadlineTimer deadline(30000);
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+    QDeadlineTimer deadline(limit);
     while (!condition()) {
         if (deadline.hasExpired())
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
+}
+
+THttpAnswer StreamedRequest(std::uint16_t port, const std::string& head, const std::string& filler,
+                            std::size_t repeats, const std::string& tail, std::chrono::milliseconds limit) {
+    net::io_context io;
+    TExchange exchange(io);
+    std::size_t sent = 0;
+    std::function<void()> sendFiller = [&] {
+        const bool last = sent++ == repeats;
+        net::async_write(exchange.socket, net::buffer(last ? tail : filler),
+                         [&, last](const error_code& ec, std::size_t) {
+                             if (!ec && !last)
+                                 sendFiller();
+                         });
+    };
+    exchange.socket.async_connect(Loopback(port), [&](const error_code& ec) {
+        if (ec)
+            return;
+        exchange.ReadUntilClosed();
+        net::async_write(exchange.socket, net::buffer(head), [&](const error_code& written, std::size_t) {
+            if (!written)
+                sendFiller();
+        });
+    });
+    io.run_for(limit);
+    return ParsedAnswer(QByteArray::fromStdString(exchange.received));
+}
+
+std::vector<THttpAnswer> Burst(std::uint16_t port, int count, std::chrono::milliseconds limit) {
+    static const std::string request = "GET /?burst HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n";
+    net::io_context io;
+    std::vector<std::unique_ptr<TExchange>> exchanges;
+    for (int i = 0; i < count; ++i) {
+        auto& exchange = *exchanges.emplace_back(std::make_unique<TExchange>(io));
+        exchange.socket.async_connect(Loopback(port), [&exchange](const error_code& ec) {
+            if (ec)
+                return;
+            exchange.ReadUntilClosed();
+            net::async_write(exchange.socket, net::buffer(request), [](const error_code&, std::size_t) {});
+        });
+    }
+    io.run_for(limit);
+    std::vector<THttpAnswer> answers;
+    for (const auto& exchange : exchanges)
+        answers.push_back(ParsedAnswer(QByteArray::fromStdString(exchange->received)));
+    return answers;
+}
+
+// One trickling client. Every completion checks the connection it was started for, so a late one from
+// an ended connection does nothing.
+class TTrickler {
+public:
+    struct TCounters {
+        std::atomic<int>& connected;
+        std::atomic<int>& joined;
+        std::atomic<int>& ended;
+    };
+
+    TTrickler(net::io_context& io, std::uint16_t port, std::chrono::milliseconds interval, TCounters counters)
+        : socket_(io), timer_(io), port_(port), interval_(interval), counters_(counters) {}
+
+    void Connect() {
+        const unsigned attempt = ++attempt_;
+        socket_ = tcp::socket(socket_.get_executor());
+        sent_ = 0;
+        socket_.async_connect(Loopback(port_), [this, attempt](const error_code& ec) {
+            if (attempt != attempt_)
+                return;
+            if (ec)
+                return Again();
+            open_ = true;
+            ++counters_.connected;
+            if (!joined_) {
+                joined_ = true;
+                ++counters_.joined;
+            }
+            Read(attempt);
+            SendNext(attempt);
+        });
+    }
+
+    void Close() {
+        ++attempt_;
+        error_code ignored;
+        socket_.close(ignored);
+        timer_.cancel();
+    }
+
+private:
+    void SendNext(unsigned attempt) {
+        static const std::string start = "GET /?";
+        byte_ = sent_ < start.size() ? start[sent_] : 'a';
+        ++sent_;
+        net::async_write(socket_, net::buffer(&byte_, 1), [this, attempt](const error_code& ec, std::size_t) {
+            if (attempt != attempt_)
+                return;
+            if (ec)
+                return Lost();
+            timer_.expires_after(interval_);
+            timer_.async_wait([this, attempt](const error_code& waited) {
+                if (!waited && attempt == attempt_)
+                    SendNext(attempt);
+            });
+        });
+    }
+
+    void Read(unsigned attempt) {
+        socket_.async_read_some(net::buffer(sink_), [this, attempt](const error_code& ec, std::size_t) {
+            if (attempt != attempt_)
+                return;
+            if (ec)
+                return Lost();
+            Read(attempt);
+        });
+    }
+
+    void Lost() {
+        if (open_) {
+            open_ = false;
+            --counters_.connected;
+            ++counters_.ended;
+        }
+        Close();
+        Again();
+    }
+
+    void Again() {
+        const unsigned attempt = attempt_;
+        timer_.expires_after(std::chrono::milliseconds(10));
+        timer_.async_wait([this, attempt](const error_code& ec) {
+            if (!ec && attempt == attempt_)
+                Connect();
+        });
+    }
+
+    tcp::socket socket_;
+    net::steady_timer timer_;
+    std::uint16_t port_;
+    std::chrono::milliseconds interval_;
+    TCounters counters_;
+    unsigned attempt_ = 0;
+    std::size_t sent_ = 0;
+    char byte_ = 0;
+    std::array<char, 256> sink_{};
+    bool open_ = false;
+    bool joined_ = false;
+};
+
+struct TTricklingClients::TClientSet {
+    net::io_context io;
+    std::vector<std::unique_ptr<TTrickler>> clients;
+};
+
+TTricklingClients::TTricklingClients(std::uint16_t port, int count, std::chrono::milliseconds interval)
+    : clients_(std::make_unique<TClientSet>()) {
+    for (int i = 0; i < count; ++i)
+        clients_->clients.push_back(std::make_unique<TTrickler>(
+            clients_->io, port, interval, TTrickler::TCounters{connected_, joined_, ended_}));
+    for (auto& client : clients_->clients)
+        client->Connect();
+    thread_ = std::thread([this] { clients_->io.run(); });
+}
+
+TTricklingClients::~TTricklingClients() {
+    Stop();
+    thread_.join();
+}
+
+void TTricklingClients::Stop() {
+    net::post(clients_->io, [this] {
+        for (auto& client : clients_->clients)
+            client->Close();
+        clients_->io.stop();
+    });
+}
+
+std::optional<int> ThreadCount() {
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    if (!tasks.exists())
+        return std::nullopt;
+    return static_cast<int>(tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+TResidentMemoryPeak::TResidentMemoryPeak() : start_(ResidentBytes()) {
+    if (!start_)
+        return;
+    peak_ = *start_;
+    sampler_ = std::thread([this] {
+        while (!stop_) {
+            if (const auto now = ResidentBytes(); now && *now > peak_)
+                peak_ = *now;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+}
+
+TResidentMemoryPeak::~TResidentMemoryPeak() {
+    stop_ = true;
+    if (sampler_.joinable())
+        sampler_.join();
+}
+
+std::optional<long long> TResidentMemoryPeak::Growth() {
+    if (!start_)
+        return std::nullopt;
+    if (const auto now = ResidentBytes(); now && *now > peak_)
+        peak_ = *now;
+    return peak_ - *start_;
 }
 
 } // namespace orma::test

@@ -1,15 +1,21 @@
 #pragma once
 // Shared pieces of the authorization tests: a browser window that records what happens to it instead
-// of showing a web view, a free loopback port, and a plain HTTP client.
+// of showing a web view, a free loopback port, a plain HTTP client, hostile clients, and the process's
+// thread count and resident memory.
 #include "auth/ov_SimpleEdgeBrowserWindow.Interface.h"
 
 #include <QByteArray>
 #include <QEventLoop>
 #include <QObject>
 #include <QStringList>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -61,17 +67,80 @@ struct THttpAnswer {
     std::vector<std::pair<std::string, std::string>> headers;
 };
 
-// Sends a request with this exact target (nothing re-encoded) to 127.0.0.1 or another address.
+// Sends a request with this exact target (nothing re-encoded) to 127.0.0.1 or another address; a POST
+// carries the form "x=1".
 [[nodiscard]] THttpAnswer Send(const std::string& method, std::uint16_t port, const std::string& target,
                                const std::string& host = "127.0.0.1");
+// POSTs a form body to 127.0.0.1.
+[[nodiscard]] THttpAnswer SendForm(std::uint16_t port, const std::string& target, const std::string& form);
 
 // Sends raw bytes to 127.0.0.1 and returns whatever comes back until the server closes the connection.
-[[nodiscard]] QByteArray RawExchange(std::uint16_t port, const QByteArray& request);
+[[nodiscard]] QByteArray RawExchange(std::uint16_t port, const QByteArray& request,
+                                     const std::string& host = "127.0.0.1");
+// An answer's bytes read as an HTTP response (status -1 when they are none).
+[[nodiscard]] THttpAnswer ParsedAnswer(const QByteArray& bytes, bool toHead = false);
+
+// Sends head, then filler repeatedly (from one buffer, so the sender's memory does not grow), then
+// tail, while reading the answer; gives up after limit.
+[[nodiscard]] THttpAnswer StreamedRequest(std::uint16_t port, const std::string& head,
+                                          const std::string& filler, std::size_t repeats,
+                                          const std::string& tail, std::chrono::milliseconds limit);
+
+// Opens count connections to 127.0.0.1 at once, each sending a GET as soon as it is connected; gives up
+// after limit. Returns each connection's answer.
+[[nodiscard]] std::vector<THttpAnswer> Burst(std::uint16_t port, int count, std::chrono::milliseconds limit);
+
+// Clients that each send a request one byte at a time and never finish it; a client whose connection
+// the server ends connects again. They run on a thread of their own until destroyed or stopped.
+class TTricklingClients {
+public:
+    TTricklingClients(std::uint16_t port, int count,
+                      std::chrono::milliseconds interval = std::chrono::milliseconds(400));
+    ~TTricklingClients();
+    TTricklingClients(const TTricklingClients&) = delete;
+    TTricklingClients& operator=(const TTricklingClients&) = delete;
+
+    // Clients with an open connection.
+    [[nodiscard]] int Connected() const { return connected_; }
+    // Clients that have had a connection at least once.
+    [[nodiscard]] int Joined() const { return joined_; }
+    // Connections the server has ended so far.
+    [[nodiscard]] int Ended() const { return ended_; }
+    // Thread-safe: closes every connection and ends the thread.
+    void Stop();
+
+private:
+    struct TClientSet;
+    std::unique_ptr<TClientSet> clients_;
+    std::atomic<int> connected_{0};
+    std::atomic<int> joined_{0};
+    std::atomic<int> ended_{0};
+    std::thread thread_;
+};
+
+// The number of this process's threads, where the system tells it.
+[[nodiscard]] std::optional<int> ThreadCount();
+
+// The highest resident memory of this process, sampled every millisecond while it lives.
+class TResidentMemoryPeak {
+public:
+    TResidentMemoryPeak();
+    ~TResidentMemoryPeak();
+    // Bytes above the resident memory at construction; nothing where the system does not tell it.
+    [[nodiscard]] std::optional<long long> Growth();
+
+private:
+    std::optional<long long> start_;
+    std::atomic<long long> peak_{0};
+    std::atomic<bool> stop_{false};
+    std::thread sampler_;
+};
 
 // Runs the work queued to the GUI thread so far (hand-overs of requests already answered).
 void RunQueuedWork();
 
-// Runs the event loop until condition holds (or a generous limit passes, after which it is false).
-[[nodiscard]] bool WaitFor(const std::function<bool()>& condition);
+// Runs the event loop until condition holds, or limit passes, after which it is false.
+[[nodiscard]] bool WaitFor(const std::function<bool()>& condition,
+                           std::chrono::milliseconds limit = std::chrono::milliseconds(30000));
 
 } // namespace orma::test

@@ -192,16 +192,22 @@ const std::vector<TBadRequest> BadRequests = {
     {"binary junk", QByteArray("\x00\xff\x10\r\n\r\n", 7), "HTTP/1.1 400"},
     {"over-long target", "GET /?" + QByteArray(9000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 414"},
     {"over-long header line", "GET /?a HTTP/1.1\r\nX-Long: " + QByteArray(9000, 'b') + "\r\n\r\n",
-     "HTTP/1.1 400"},
+     "HTTP/1.1 431"},
     {"very large header section",
      "GET /?a HTTP/1.1\r\n" +
          QByteArray("X-Many: 0123456789012345678901234567890123456789\r\n").repeated(20000) + "\r\n",
-     ""},
+     "HTTP/1.1 431"},
+    {"too many header fields", "GET /?a HTTP/1.1\r\n" + QByteArray("X-F: 1\r\n").repeated(200) + "\r\n",
+     "HTTP/1.1 431"},
+    {"chunked POST body above the limit",
+     "POST /?a HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n" +
+         (QByteArray("1000\r\n") + QByteArray(4096, 'c') + "\r\n").repeated(40) + "0\r\n\r\n",
+     "HTTP/1.1 413"},
     {"POST body above the limit",
      "POST /?a HTTP/1.1\r\nContent-Type: text/plain\r\nContent-Length: 1000000\r\n\r\n" +
          QByteArray(1000000, 'c'),
      "HTTP/1.1 413"},
-    {"unknown method", "PUT /?a HTTP/1.1\r\nHost: x\r\n\r\n", ""},
+    {"unknown method", "PUT /?a HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 405"},
     {"request cut short", "GET /?a HTTP/1.1\r\nHost: x\r\n", ""},
 };
 

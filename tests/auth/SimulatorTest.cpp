@@ -5,7 +5,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 namespace orma::test {
 namespace {
@@ -33,11 +32,6 @@ protected:
             return "<none>";
         const qsizetype from = start + 12;
         return answer.mid(from, answer.indexOf("\r\n", from) - from).toStdString();
-    }
-
-    httplib::Result Post(const std::string& path, const std::string& form) {
-        httplib::Client client("127.0.0.1", simulator_->Port());
-        return client.Post(path.c_str(), form, "application/x-www-form-urlencoded");
     }
 
     TSimulatorSettings settings_;
@@ -73,20 +67,26 @@ TEST_F(Simulator, AcceptAndCancelRedirectWithTheStateEchoedAsReceived) {
 TEST_F(Simulator, TokenEndpointAnswersTheRightSecretAndRefusesAWrongOne) {
     const std::string form = "client_id=c&scope=https%3A%2F%2Foutlook.office365.com%2F.default"
                              "&grant_type=client_credentials&client_secret=";
-    const auto granted = Post("/T1/oauth2/v2.0/token", form + "s%2B%26%3D%25+");
-    ASSERT_TRUE(granted);
-    EXPECT_EQ(granted->status, 200);
-    const QJsonObject token = QJsonDocument::fromJson(QByteArray::fromStdString(granted->body)).object();
+    const THttpAnswer granted =
+        SendForm(simulator_->Port(), "/T1/oauth2/v2.0/token", form + "s%2B%26%3D%25+");
+    EXPECT_EQ(granted.status, 200);
+    const QJsonObject token = QJsonDocument::fromJson(QByteArray::fromStdString(granted.body)).object();
     EXPECT_FALSE(token.value("access_token").toString().isEmpty());
     EXPECT_EQ(token.value("token_type").toString(), QStringLiteral("Bearer"));
     EXPECT_GT(token.value("expires_in").toInt(), 0);
 
-    const auto refused = Post("/T1/oauth2/v2.0/token", form + "wrong");
-    ASSERT_TRUE(refused);
-    EXPECT_EQ(refused->status, 400);
-    const QJsonObject error = QJsonDocument::fromJson(QByteArray::fromStdString(refused->body)).object();
+    const THttpAnswer refused = SendForm(simulator_->Port(), "/T1/oauth2/v2.0/token", form + "wrong");
+    EXPECT_EQ(refused.status, 400);
+    const QJsonObject error = QJsonDocument::fromJson(QByteArray::fromStdString(refused.body)).object();
     EXPECT_EQ(error.value("error").toString(), QStringLiteral("invalid_client"));
     EXPECT_TRUE(error.value("error_description").toString().startsWith(QStringLiteral("AADSTS7000215:")));
+}
+
+TEST_F(Simulator, ServesWithTheListenersBoundsAndAnswersUnknownPathsWith404) {
+    EXPECT_EQ(SendForm(simulator_->Port(), "/T1/oauth2/v2.0/token", std::string(100 * 1024, 'x')).status,
+              413);
+    EXPECT_EQ(Send("GET", simulator_->Port(), "/T1/unknown").status, 404);
+    EXPECT_EQ(Send("GET", simulator_->Port(), "/" + std::string(9000, 't') + "/adminconsent").status, 414);
 }
 
 } // namespace

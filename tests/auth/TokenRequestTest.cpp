@@ -1,43 +1,38 @@
 // The client-credentials token request against a token endpoint on loopback.
+#include "auth/ov_Custom_OAuth.HttpServer.h"
 #include "auth/ov_Microsoft365_OAuth.h"
+#include "tests/auth/AuthTestSupport.h"
 
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
-#include <condition_variable>
 #include <gtest/gtest.h>
-#include <httplib.h>
-#include <mutex>
-#include <thread>
+#include <map>
 
 namespace orma::test {
 namespace {
 
-// A token endpoint whose answer each test sets; it records what reached it.
-class TTokenEndpoint {
+// A token endpoint on loopback whose answer each test sets; it records what reached it. It is served by
+// the event loop in which the token request waits.
+class TTokenEndpoint : public QObject {
 public:
+    enum class TMode {
+        Answer,        // the status and answer with their length, at once
+        Hang,          // nothing at all
+        Trickle,       // the answer one byte every 50 ms
+        WithoutLength, // the answer, ended by closing the connection
+        Chunked,       // the answer in chunks of 64 KiB
+    };
+
     TTokenEndpoint() {
-        server_.Post(R"(/.*)", [this](const httplib::Request& request, httplib::Response& response) {
-            std::unique_lock lock(mutex_);
-            ++requests;
-            path = request.path;
-            body = request.body;
-            contentType = request.get_header_value("Content-Type");
-            released_.wait(lock, [this] { return !hang || stopping_; });
-            response.status = status;
-            response.set_content(answer, "application/json; charset=utf-8");
+        server_.listen(QHostAddress::LocalHost, 0);
+        port = server_.serverPort();
+        connect(&server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection())
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { Receive(socket); });
         });
-        port = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running())
-            std::this_thread::yield();
-    }
-    ~TTokenEndpoint() {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        released_.notify_all();
-        server_.stop();
-        thread_.join();
     }
 
     // The form field's value as the server decodes it.
@@ -53,16 +48,97 @@ public:
     int port = 0;
     int status = 200;
     std::string answer;
-    bool hang = false;
+    THttpHeaders headers;
+    TMode mode = TMode::Answer;
     int requests = 0;
     std::string path, body, contentType;
+    bool answerCutOff = false; // the client closed the connection before the whole answer was sent
 
 private:
-    httplib::Server server_;
-    std::thread thread_;
-    std::mutex mutex_;
-    std::condition_variable released_;
-    bool stopping_ = false;
+    void Receive(QTcpSocket* socket) {
+        QByteArray& request = received_[socket];
+        request += socket->readAll();
+        const qsizetype headerEnd = request.indexOf("\r\n\r\n");
+        if (headerEnd < 0)
+            return;
+        const QByteArray head = request.left(headerEnd);
+        const qsizetype length = QByteArray::fromStdString(HeaderValue(head, "Content-Length")).toLongLong();
+        if (request.size() < headerEnd + 4 + length)
+            return;
+        ++requests;
+        path = head.left(head.indexOf("\r\n")).split(' ').value(1).toStdString();
+        contentType = HeaderValue(head, "Content-Type");
+        body = request.mid(headerEnd + 4, length).toStdString();
+        Respond(socket);
+    }
+
+    static std::string HeaderValue(const QByteArray& head, const QByteArray& name) {
+        for (const QByteArray& line : head.split('\n')) {
+            const qsizetype colon = line.indexOf(':');
+            if (colon > 0 && line.left(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+                return line.mid(colon + 1).trimmed().toStdString();
+        }
+        return {};
+    }
+
+    QByteArray Head(const std::string& framing) const {
+        std::string text = "HTTP/1.1 " + std::to_string(status) + " " + THttpServer::ReasonPhrase(status) +
+                           "\r\nContent-Type: application/json; charset=utf-8\r\nConnection: close\r\n" +
+                           framing;
+        for (const auto& [name, value] : headers)
+            text += name + ": " + value + "\r\n";
+        return QByteArray::fromStdString(text + "\r\n");
+    }
+
+    void Respond(QTcpSocket* socket) {
+        const std::string length = "Content-Length: " + std::to_string(answer.size()) + "\r\n";
+        QByteArray rest = QByteArray::fromStdString(answer);
+        switch (mode) {
+        case TMode::Hang:
+            return;
+        case TMode::Answer:
+            socket->write(Head(length) + rest);
+            return socket->disconnectFromHost();
+        case TMode::WithoutLength:
+            socket->write(Head(""));
+            break;
+        case TMode::Chunked:
+            socket->write(Head("Transfer-Encoding: chunked\r\n"));
+            rest = Chunked(rest);
+            break;
+        case TMode::Trickle:
+            socket->write(Head(length));
+            break;
+        }
+        const qsizetype piece = mode == TMode::Trickle ? 1 : 64 * 1024;
+        SendPieces(socket, rest, piece);
+    }
+
+    static QByteArray Chunked(const QByteArray& data) {
+        QByteArray chunked;
+        for (qsizetype at = 0; at < data.size(); at += 64 * 1024) {
+            const QByteArray chunk = data.mid(at, 64 * 1024);
+            chunked += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
+        }
+        return chunked + "0\r\n\r\n";
+    }
+
+    // Sends rest a piece at a time (trickling: one every 50 ms), noting when the client cuts it off.
+    void SendPieces(QTcpSocket* socket, QByteArray rest, qsizetype piece) {
+        if (rest.isEmpty())
+            return socket->disconnectFromHost();
+        if (socket->state() != QAbstractSocket::ConnectedState) {
+            answerCutOff = true;
+            return;
+        }
+        socket->write(rest.left(piece));
+        rest.remove(0, piece);
+        QTimer::singleShot(piece == 1 ? 50 : 0, socket,
+                           [this, socket, rest, piece] { SendPieces(socket, rest, piece); });
+    }
+
+    QTcpServer server_;
+    std::map<QTcpSocket*, QByteArray> received_;
 };
 
 class TokenRequest : public ::testing::Test {
@@ -166,20 +242,33 @@ TEST_F(TokenRequest, AnswerWithoutAccessTokenIsIgnored) {
 }
 
 TEST_F(TokenRequest, ExpiresInThatIsNoCountOfSecondsExpiresAtOnce) {
-    for (const char* expiresIn : {R"("abc")", "-1", "3600.5", "null", R"("")"}) {
+    // A number with a fraction or an exponent is no integer, even where its value is whole.
+    for (const char* answer :
+         {R"({"access_token":"t","expires_in":"abc"})", R"({"access_token":"t","expires_in":-1})",
+          R"({"access_token":"t","expires_in":3600.5})", R"({"access_token":"t","expires_in":null})",
+          R"({"access_token":"t","expires_in":""})", R"({"access_token":"t","expires_in":3600.0})",
+          R"({"access_token":"t","expires_in":3.6e3})", R"({"access_token":"t","expires_in":1E2})",
+          R"({"access_token":"t","expires_in":"3600.0"})",
+          R"({"access_token":"t", "expires\u005fin" : 60.0 })",
+          R"({"expires_in":60,"access_token":"t","expires_in":6e1})"}) {
         KeepOldToken();
-        endpoint_.answer = std::string(R"({"access_token":"t","expires_in":)") + expiresIn + "}";
+        endpoint_.answer = answer;
         auth_.FetchAccessToken();
-        EXPECT_FALSE(auth_.AccessToken().Expiry().isValid()) << expiresIn;
+        EXPECT_FALSE(auth_.AccessToken().Expiry().isValid()) << answer;
     }
 }
 
-TEST_F(TokenRequest, ExpiresInAsTextCountsLikeANumber) {
-    endpoint_.answer = R"({"access_token":"t","expires_in":"60"})";
-    const QDateTime before = QDateTime::currentDateTime();
-    auth_.FetchAccessToken();
-    EXPECT_GE(auth_.AccessToken().Expiry(), before.addSecs(60));
-    EXPECT_LE(auth_.AccessToken().Expiry(), QDateTime::currentDateTime().addSecs(60));
+TEST_F(TokenRequest, ExpiresInThatIsAnIntegerCountsAsSeconds) {
+    for (const char* answer :
+         {R"({"access_token":"t","expires_in":60})", R"({"access_token":"t","expires_in":"60"})",
+          R"({"access_token":"t","nested":{"expires_in":1.5,"s":"}\","},"expires_in":60})",
+          R"({"expires_in":1.5,"access_token":"t","expires_in" :	60 })"}) {
+        endpoint_.answer = answer;
+        const QDateTime before = QDateTime::currentDateTime();
+        auth_.FetchAccessToken();
+        EXPECT_GE(auth_.AccessToken().Expiry(), before.addSecs(60)) << answer;
+        EXPECT_LE(auth_.AccessToken().Expiry(), QDateTime::currentDateTime().addSecs(60)) << answer;
+    }
 }
 
 TEST_F(TokenRequest, AnswerWithoutExpiresInKeepsTheOldExpiry) {
@@ -219,11 +308,76 @@ TEST_F(TokenRequest, TransportFailureRaisesAndKeepsTheToken) {
 
 TEST_F(TokenRequest, EndpointThatNeverAnswersRaisesAfterTheTimeout) {
     KeepOldToken();
-    endpoint_.hang = true;
+    endpoint_.mode = TTokenEndpoint::TMode::Hang;
     auth_.SetTokenRequestTimeout(std::chrono::milliseconds(300));
     EXPECT_THROW(auth_.FetchAccessToken(), std::runtime_error);
     ExpectOldToken();
 }
+
+TEST_F(TokenRequest, TricklingEndpointRaisesAtTheDeadlineOfTheWholeExchange) {
+    KeepOldToken();
+    endpoint_.mode = TTokenEndpoint::TMode::Trickle;
+    endpoint_.answer = R"({"access_token":"late"})" + std::string(200, ' ');
+    auth_.SetTokenRequestTimeout(std::chrono::milliseconds(300));
+    try {
+        auth_.FetchAccessToken();
+        FAIL() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("within 300 ms"), std::string::npos) << e.what();
+    }
+    // The endpoint was still sending: every byte came within the old per-read timeout.
+    EXPECT_TRUE(WaitFor([&] { return endpoint_.answerCutOff; }, std::chrono::seconds(5)));
+    ExpectOldToken();
+    EXPECT_TRUE(events_.isEmpty());
+}
+
+TEST_F(TokenRequest, RedirectIsAnErrorAndTheSecretGoesNowhereElse) {
+    KeepOldToken();
+    TTokenEndpoint elsewhere;
+    elsewhere.answer = R"({"access_token":"stolen"})";
+    for (const int status : {301, 302, 303, 307, 308}) {
+        endpoint_.status = status;
+        endpoint_.headers = {{"Location", "http://127.0.0.1:" + std::to_string(elsewhere.port) + "/token"}};
+        try {
+            auth_.FetchAccessToken();
+            ADD_FAILURE() << status << ": no exception";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(std::to_string(status)), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_EQ(endpoint_.requests, 5);
+    EXPECT_EQ(elsewhere.requests, 0);
+    ExpectOldToken();
+    EXPECT_TRUE(events_.isEmpty());
+}
+
+struct TOversizedAnswer {
+    const char* name;
+    TTokenEndpoint::TMode mode;
+};
+
+class TokenRequestOversized : public TokenRequest, public ::testing::WithParamInterface<TOversizedAnswer> {};
+
+TEST_P(TokenRequestOversized, AnswerOf5MBRaisesAClearError) {
+    KeepOldToken();
+    endpoint_.mode = GetParam().mode;
+    endpoint_.answer = R"({"access_token":"big","padding":")" + std::string(5 * 1024 * 1024, 'p') + R"("})";
+    try {
+        auth_.FetchAccessToken();
+        FAIL() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("larger than 1048576 bytes"), std::string::npos) << e.what();
+    }
+    ExpectOldToken();
+    EXPECT_TRUE(events_.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TokenRequestOversized,
+                         ::testing::Values(TOversizedAnswer{"WithItsLength", TTokenEndpoint::TMode::Answer},
+                                           TOversizedAnswer{"EndedByClosing",
+                                                            TTokenEndpoint::TMode::WithoutLength},
+                                           TOversizedAnswer{"Chunked", TTokenEndpoint::TMode::Chunked}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TokenRequest, RefreshRequestsOnlyWhenTheTokenHasExpired) {
     endpoint_.answer = R"({"access_token":"t","expires_in":3600})";

@@ -3,6 +3,7 @@
 #include "app/BuildSettings.h"
 #include "app/MS365_ORMA_Admin_consent.MainForm.h"
 #include "app/SignInButton.h"
+#include "tests/auth/AuthTestSupport.h"
 #include "tests/e2e/ProgramDriver.h"
 #include "tests/support/TestEnvironment.h"
 #include "tools/simulator/IdentityPlatformSimulator.h"
@@ -11,6 +12,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -18,10 +20,13 @@
 #include <QUrl>
 #include <QWebEngineView>
 #include <QWindow>
+#include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <memory>
 #include <optional>
+#include <thread>
 
 namespace orma {
 namespace {
@@ -183,6 +188,78 @@ TEST_F(ProgramEndToEnd, Screenshots) {
     // Under a window manager-less Xvfb activation may never be reported; the picture is taken anyway.
     (void)QTest::qWaitForWindowActive(form.get());
     EXPECT_TRUE(test::Screenshot(form.get()).save(folder + "/screenshot.png"));
+}
+
+// The program as a process of its own: this test program started again with only the test below, which
+// runs the main window like the program's entry does, on the listener port it is given.
+constexpr const char* kProgramPortVariable = "ORMA_E2E_PROGRAM_LISTENER_PORT";
+constexpr const char* kListeningLine = "program: listener on, browser window closed";
+// How long closing the main window may take to end the process before the test fails.
+constexpr int kProcessEndLimitMs = 2000;
+
+TEST(ProgramProcess, RunsLikeTheProgram) {
+    const QByteArray port = qgetenv(kProgramPortVariable);
+    if (port.isEmpty())
+        GTEST_SKIP()
+            << "runs only as the process started by ClosingTheMainWindowEndsTheProcessWhileClientsTrickle";
+    auto form = TForm55::Create();
+    form->Auth()->SetDefaultPort(port.toUShort());
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+
+    // The user presses the button and closes the browser window: the listener stays on.
+    QTimer::singleShot(0, [] {
+        if (QTest::qWaitFor([] { return ActiveModalDialog() != nullptr; }, kPageTimeoutMs))
+            ActiveModalDialog()->close();
+    });
+    const QPoint centre = form->JvBitmapButton1->mapTo(form.get(), form->JvBitmapButton1->rect().center());
+    QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, centre);
+    std::printf("%s\n", kListeningLine);
+    std::fflush(stdout);
+
+    // The starting test's line closes the main window, as its close button does; then the program's
+    // entry returns from the event loop and destroys the window.
+    std::thread closer([&form] {
+        std::string line;
+        std::getline(std::cin, line);
+        QMetaObject::invokeMethod(
+            form.get(), [&form] { form->close(); }, Qt::QueuedConnection);
+    });
+    QApplication::exec();
+    closer.join();
+    form.reset();
+}
+
+TEST(ProgramProcess, ClosingTheMainWindowEndsTheProcessWhileClientsTrickle) {
+    const std::uint16_t port = test::FreePort();
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(kProgramPortVariable, QString::number(port));
+    program.setProcessEnvironment(environment);
+    program.start(QCoreApplication::applicationFilePath(),
+                  {"--gtest_filter=ProgramProcess.RunsLikeTheProgram"});
+    ASSERT_TRUE(program.waitForStarted());
+    QByteArray output;
+    const bool listening = QTest::qWaitFor(
+        [&] {
+            output += program.readAllStandardOutput();
+            return output.contains(kListeningLine) || program.state() == QProcess::NotRunning;
+        },
+        kPageTimeoutMs);
+    ASSERT_TRUE(listening && output.contains(kListeningLine)) << output.toStdString();
+
+    test::TTricklingClients tricklers(port, 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tricklers.Connected() == 3; }, 10000));
+    QTest::qWait(300); // the program takes them in and reads their first bytes
+    program.write("close\n");
+    const bool ended =
+        QTest::qWaitFor([&] { return program.state() == QProcess::NotRunning; }, kProcessEndLimitMs);
+    if (!ended) {
+        program.kill();
+        program.waitForFinished();
+    }
+    EXPECT_TRUE(ended) << "the program stayed alive while clients trickled";
+    EXPECT_EQ(program.exitCode(), 0) << (output + program.readAll()).toStdString();
 }
 
 } // namespace

@@ -7,6 +7,10 @@
 
 namespace orma {
 
+class THttpServer;
+struct THttpRequest;
+struct THttpResponse;
+
 struct TSimulatorSettings {
     std::uint16_t port = 8400; // 0 picks a free port
     std::string redirectAddress = "http://localhost:2132/";
@@ -25,6 +29,7 @@ public:
     TIdentityPlatformSimulator& operator=(const TIdentityPlatformSimulator&) = delete;
 
     // Binds 127.0.0.1 and serves on a thread of its own; throws std::runtime_error when it cannot bind.
+    // Serves through the redirect listener's bounded HTTP server, with its limits.
     void Start();
     void Stop();
 
@@ -34,11 +39,14 @@ public:
     [[nodiscard]] const TSimulatorSettings& Settings() const { return settings_; }
 
 private:
-    struct Server;
-    void Bind();
+    [[nodiscard]] THttpResponse Answer(const THttpRequest& request) const;
+    [[nodiscard]] THttpResponse ConsentAnswer(const THttpRequest& request,
+                                              const std::string& tenantPath) const;
+    [[nodiscard]] THttpResponse DecisionAnswer(const THttpRequest& request) const;
+    [[nodiscard]] THttpResponse TokenAnswer(const THttpRequest& request) const;
 
     TSimulatorSettings settings_;
-    std::unique_ptr<Server> server_;
+    std::unique_ptr<THttpServer> server_;
     std::uint16_t port_ = 0;
 };
 

@@ -1,0 +1,85 @@
+#pragma once
+// A small HTTP/1.1 server that no local client can pin: a cap on open connections, one deadline for a
+// whole request, limits on its target, header section and body (chunked too), one request per
+// connection. The redirect listener and the identity-platform simulator both serve through it.
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace orma {
+
+struct THttpRequest {
+    std::string method;
+    std::string target; // exactly as received, query included
+    std::string body;
+};
+
+using THttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
+struct THttpResponse {
+    int status = 200;
+    std::string contentType;
+    std::string body;
+    THttpHeaders headers; // besides the server's common headers
+};
+
+struct THttpServerLimits {
+    std::size_t maxConnections = 32;
+    // From accept to the end of the header section and body, whatever the client trickles.
+    std::chrono::milliseconds requestDeadline{5000};
+    // Writing the answer and draining what the client still sends after a refusal.
+    std::chrono::milliseconds answerDeadline{1000};
+    // With every slot taken, a connection open this long makes room for one that waits.
+    std::chrono::milliseconds evictionAge{100};
+    std::size_t maxTargetBytes = 8192;    // beyond: 414
+    std::size_t maxHeaderBytes = 32768;   // the whole header section; beyond: 431
+    std::size_t maxFieldCount = 100;      // beyond: 431
+    std::size_t maxFieldBytes = 8192;     // one field line; beyond: 431
+    std::size_t maxBodyBytes = 64 * 1024; // with or without Content-Length; beyond: 413
+    int backlog = 4096;                   // the system may lower it (Linux: net.core.somaxconn)
+};
+
+class THttpServerCore;
+
+class THttpServer {
+public:
+    static constexpr const char* HtmlContentType = "text/html; charset=utf-8";
+
+    // Runs on the server's one thread, one request at a time, so it must not block. An exception it
+    // throws becomes a 500 answer with its message, escaped, as the body.
+    using Handler = std::function<THttpResponse(const THttpRequest&)>;
+
+    THttpServer(Handler handler, THttpHeaders commonHeaders, THttpServerLimits limits = {});
+    ~THttpServer();
+    THttpServer(const THttpServer&) = delete;
+    THttpServer& operator=(const THttpServer&) = delete;
+
+    // Before Start: listens on address and port (0: a free one), with SO_REUSEADDR only, so that a second
+    // server on the same port gets "in use". Returns the port. Throws std::system_error when it cannot.
+    std::uint16_t Listen(const std::string& address, std::uint16_t port);
+    // Serves every address listened on so far, on a thread of its own.
+    void Start();
+    // Closes the listening sockets and every open connection; returns once the thread has ended.
+    void Stop();
+
+    // "<HTML><BODY><B>" code, blank, reason "</B></BODY></HTML>".
+    [[nodiscard]] static std::string StatusPage(int status, const std::string& reason);
+    // The standard reason phrase of a status code.
+    [[nodiscard]] static std::string ReasonPhrase(int status);
+
+    // Fault injection for tests: the next count accepted connections fail to get their resources.
+    static void FailNextConnectionSetups(int count);
+
+private:
+    Handler handler_;
+    THttpHeaders commonHeaders_;
+    THttpServerLimits limits_;
+    std::unique_ptr<THttpServerCore> core_;
+};
+
+} // namespace orma
