@@ -1,0 +1,25 @@
+#pragma once
+// Pixel-exact images at device pixels. On a device with a pixel ratio above 1 (a screen at 150 %:
+// one logical pixel covers 1.5 device pixels) an image drawn into logical coordinates is resampled,
+// which smears a shadow tile or a caption. Such images are made at the device pixels their logical
+// rectangle covers and drawn there unscaled.
+#include <QImage>
+#include <QRect>
+
+class QPainter;
+
+namespace orma {
+
+// The device pixel ratio of the painter's device (1 for a plain image).
+[[nodiscard]] qreal DevicePixelRatio(const QPainter& painter);
+
+// The device pixels that painter.fillRect(logical) covers: every edge at the nearest device pixel
+// edge (a half going up), so that neighbouring rectangles neither overlap nor leave a gap.
+[[nodiscard]] QRect DeviceRect(const QPainter& painter, const QRect& logical);
+
+// Draws image unscaled with its top-left at the device pixel deviceTopLeft (the image's own pixel
+// ratio plays no part). A painter turned or sheared has no such pixels: the image then goes into
+// the logical rectangle that the device pixels stand for.
+void DrawAtDevicePixels(QPainter& painter, const QPoint& deviceTopLeft, const QImage& image);
+
+} // namespace orma
