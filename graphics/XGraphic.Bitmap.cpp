@@ -464,13 +464,26 @@ void SharpenImage(const QImage& source, QImage& target, int amount) {
     }
 }
 
+// The toolkit's switch of a bitmap to 24 bits per pixel: the stored blue, green and red bytes stay
+// and the alpha byte goes. Qt would un-premultiply a premultiplied 32-bit image first, which
+// changes the colours; read as its straight twin, its bytes go across unchanged.
+void SetPixelFormat24(QImage& bitmap) {
+    if (bitmap.format() == QImage::Format_BGR888)
+        return;
+    QImage stored = bitmap;
+    if (stored.format() == QImage::Format_ARGB32_Premultiplied)
+        stored.reinterpretAsFormat(QImage::Format_ARGB32);
+    else if (stored.format() == QImage::Format_RGBA8888_Premultiplied)
+        stored.reinterpretAsFormat(QImage::Format_RGBA8888);
+    bitmap = stored.convertToFormat(QImage::Format_BGR888);
+}
+
 } // namespace
 
 void BlurBitmap(QImage& bitmap, float radius) {
     if (!(radius > 0))
         return;
-    if (bitmap.format() != QImage::Format_BGR888)
-        bitmap = bitmap.convertToFormat(QImage::Format_BGR888);
+    SetPixelFormat24(bitmap);
     if (bitmap.isNull())
         return;
     BlurImage(bitmap, MakeBlurKernel(std::min(radius, MaxBlurRadius)));
@@ -623,8 +636,7 @@ QImage PngAlphaToMask(const TPngImage& png, bool cosine, float threshold, float 
 void MaskToPngAlpha(TPngImage& png, QImage& mask, int x, int y, bool useMax, TColor tint) {
     if (png.Empty() || mask.isNull())
         return;
-    if (mask.format() != QImage::Format_BGR888)
-        mask = mask.convertToFormat(QImage::Format_BGR888);
+    SetPixelFormat24(mask);
     const TColor tintRGB = ColorToRGB(tint);
     const int left = std::max(0, x);
     const int right = std::min(png.Width(), x + mask.width());

@@ -156,6 +156,16 @@ TEST(MaskToPngAlpha, MaximumAndTint) {
     EXPECT_EQ(png.ColorPlane().pixelColor(1, 0), ToQColor(BlendColors(clBlack, clWhite, 250 / 255.0)));
 }
 
+TEST(MaskToPngAlpha, PremultipliedMaskGivesItsStoredBlueByte) {
+    TPngImage png = PngWithAlpha(2, 1, Qt::black, 10);
+    QImage mask(2, 1, QImage::Format_ARGB32_Premultiplied);
+    mask.fill(Qt::transparent);
+    *reinterpret_cast<QRgb*>(mask.scanLine(0)) = qRgba(50, 60, 70, 128);
+    MaskToPngAlpha(png, mask, 0, 0, false, clNone);
+    EXPECT_EQ(png.AlphaScanline(0)[0], 70); // not 139, the un-premultiplied blue
+    EXPECT_EQ(png.AlphaScanline(0)[1], 0);
+}
+
 TEST(SharpenPng, SharpensColoursKeepsAlpha) {
     TPngImage png = PngWithAlpha(3, 3, Qt::black, 77);
     png.ColorPlane().setPixelColor(1, 1, QColor(100, 100, 100));
