@@ -583,6 +583,12 @@ QImage HalftoneStretch(const QImage& source, int width, int height) {
     return target;
 }
 
+// max(0, from / to - 1) worked out in extended precision and rounded to the blur's single precision
+// once; single-precision steps would be an ulp off for about every other pair of sizes.
+float ShrinkBlurRadius(int from, int to) {
+    return static_cast<float>(std::max(0.0L, static_cast<long double>(from) / to - 1));
+}
+
 QImage SmoothStretch(const QImage& source, int width, int height) {
     return source.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
         .convertToFormat(QImage::Format_BGR888);
@@ -692,8 +698,8 @@ void ResizePng(TPngImage& png, int newWidth, int newHeight, bool useGdiPlus) {
         // enlargement would blur with a radius of 0, which changes nothing.
         const bool shrink = width > newWidth;
         if (shrink) {
-            BlurBitmap(colour, std::max(0.0f, static_cast<float>(width) / newWidth - 1));
-            BlurBitmap(mask, std::max(0.0f, static_cast<float>(width) / (2.0f * newWidth) - 1));
+            BlurBitmap(colour, ShrinkBlurRadius(width, newWidth));
+            BlurBitmap(mask, ShrinkBlurRadius(width, 2 * newWidth));
         }
         target = HalftoneStretch(colour, newWidth, newHeight);
         if (shrink)

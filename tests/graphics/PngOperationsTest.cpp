@@ -1,9 +1,12 @@
 #include "graphics/XGraphic.Bitmap.h"
 #include "graphics/XGraphic.h"
+#include "platform/Rounding.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QPainter>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <random>
 
 namespace orma {
 namespace {
@@ -212,6 +215,62 @@ TEST(ResizePng, ShrinkAveragesBoxes) {
     // Mask blur radius 4 / 4 - 1 = 0: the box average alone, (0 + 255) / 2.
     EXPECT_EQ(png.AlphaScanline(0)[0], 128);
     EXPECT_EQ(png.AlphaScanline(0)[1], 255);
+}
+
+// One row of a halftone shrink as the box average it stands for: target pixel t is the mean of the
+// source span [t * W / n, (t + 1) * W / n), a partly covered pixel by its share.
+QImage BoxAverageRow(const QImage& row, int n) {
+    const int width = row.width();
+    const double scale = static_cast<double>(width) / n;
+    QImage result(n, 1, QImage::Format_BGR888);
+    for (int t = 0; t < n; ++t)
+        for (int c = 0; c < 3; ++c) {
+            double sum = 0;
+            for (int s = static_cast<int>(std::floor(t * scale)); s < width && s < (t + 1) * scale; ++s)
+                sum += (std::min<double>((t + 1) * scale, s + 1) - std::max<double>(t * scale, s)) / scale *
+                       row.constScanLine(0)[3 * s + c];
+            result.scanLine(0)[3 * t + c] = ClampRound(sum);
+        }
+    return result;
+}
+
+// A one-row shrink without GDI+, rebuilt from its steps: the blur radii are W / n - 1 (colour) and
+// W / (2n) - 1 (mask), worked out exactly and rounded to single once; one row needs no vertical
+// averaging, and the sharpen leaves it alone (its diagonal neighbours lie outside).
+struct TShrunkRow {
+    QImage colour;
+    QImage alpha;
+};
+
+TShrunkRow ReferenceRowShrink(const TPngImage& png, int n) {
+    const long double width = png.Width();
+    QImage colour = png.ColorPlane();
+    BlurBitmap(colour, static_cast<float>(std::max(0.0L, width / n - 1)));
+    QImage mask = PngAlphaToMask(png, false, 0, 1);
+    BlurBitmap(mask, static_cast<float>(std::max(0.0L, width / (2 * n) - 1)));
+    return {BoxAverageRow(colour, n), BoxAverageRow(mask, n)};
+}
+
+// Sizes whose radii single-precision steps would get an ulp wrong, in a way that shows in the bytes.
+TEST(ResizePng, ShrinkBlurRadiiAreRoundedToSingleOnce) {
+    const struct {
+        int width;
+        int newWidth;
+    } cases[] = {{8, 3}, {16, 3}, {16, 7}, {28, 6}, {84, 9}, {12, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " -> " << c.newWidth);
+        TPngImage png(TPngImage::COLOR_RGBALPHA, 8, c.width, 1);
+        std::mt19937 random(static_cast<uint32_t>(c.width * 31 + c.newWidth));
+        for (int x = 0; x < 3 * c.width; ++x)
+            png.Scanline(0)[x] = static_cast<uint8_t>(random() & 0xFF);
+        for (int x = 0; x < c.width; ++x)
+            png.AlphaScanline(0)[x] = static_cast<uint8_t>(random() & 0xFF);
+        const TShrunkRow expected = ReferenceRowShrink(png, c.newWidth);
+        ResizePng(png, c.newWidth, 1, false);
+        EXPECT_EQ(png.ColorPlane(), expected.colour);
+        for (int x = 0; x < c.newWidth; ++x)
+            EXPECT_EQ(png.AlphaScanline(0)[x], expected.alpha.constScanLine(0)[3 * x]) << x;
+    }
 }
 
 TEST(ResizePng, OpaqueImageStaysOpaque) {
