@@ -1,6 +1,7 @@
 #include "graphics/XGraphic.Bitmap.h"
 
 #include "graphics/XGraphic.h"
+#include "platform/DevicePixels.h"
 #include "platform/Rounding.h"
 
 #include <QPainter>
@@ -562,19 +563,24 @@ std::vector<TBoxSpan> BoxSpans(int sourceSize, int targetSize) {
     return spans;
 }
 
+// Works on any image of whole bytes per pixel (24-bit colour copies and masks, premultiplied 32-bit
+// images), each byte a channel of its own.
 QImage HalftoneStretch(const QImage& source, int width, int height) {
+    const size_t channels = static_cast<size_t>(source.depth() / 8);
     const std::vector<TBoxSpan> across = BoxSpans(source.width(), width);
     const std::vector<TBoxSpan> down = BoxSpans(source.height(), height);
-    const size_t rowLength = static_cast<size_t>(width) * BytesPerPixel;
+    const size_t rowLength = static_cast<size_t>(width) * channels;
     std::vector<double> rows(static_cast<size_t>(source.height()) * rowLength);
     for (int y = 0; y < source.height(); ++y) {
         const uint8_t* src = source.constScanLine(y);
         double* dst = &rows[static_cast<size_t>(y) * rowLength];
-        for (int x = 0; x < width; ++x)
-            for (int c = 0; c < BytesPerPixel; ++c)
-                dst[x * BytesPerPixel + c] = across[static_cast<size_t>(x)].Average(src + c, BytesPerPixel);
+        for (size_t x = 0; x < static_cast<size_t>(width); ++x)
+            for (size_t c = 0; c < channels; ++c)
+                dst[x * channels + c] = across[x].Average(src + c, channels);
     }
-    QImage target = NewBitmap24(width, height);
+    QImage target(width, height, source.format());
+    if (target.isNull() && width > 0 && height > 0)
+        throw std::bad_alloc();
     for (int y = 0; y < height; ++y) {
         uint8_t* dst = target.scanLine(y);
         for (size_t j = 0; j < rowLength; ++j)
@@ -583,15 +589,15 @@ QImage HalftoneStretch(const QImage& source, int width, int height) {
     return target;
 }
 
+QImage SmoothStretch(const QImage& source, int width, int height) {
+    return source.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .convertToFormat(QImage::Format_BGR888);
+}
+
 // max(0, from / to - 1) worked out in extended precision and rounded to the blur's single precision
 // once; single-precision steps would be an ulp off for about every other pair of sizes.
 float ShrinkBlurRadius(int from, int to) {
     return static_cast<float>(std::max(0.0L, static_cast<long double>(from) / to - 1));
-}
-
-QImage SmoothStretch(const QImage& source, int width, int height) {
-    return source.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-        .convertToFormat(QImage::Format_BGR888);
 }
 
 } // namespace
@@ -837,6 +843,23 @@ void DrawStretchedBitmap32(QPainter& canvas, const TImageList& images, int index
     canvas.drawImage(square, bitmap);
 }
 
+// The halftone stretch of a PNG into rect. A shrink averages the box each device pixel covers, in
+// premultiplied colours, so that transparent pixels lend the result no colour; an enlargement is
+// smooth.
+void DrawHalftone(QPainter& canvas, const TPngImage& png, const QRect& rect) {
+    const QRect device = DeviceRect(canvas, rect);
+    if (device.isEmpty())
+        return;
+    if (device.width() >= png.Width() && device.height() >= png.Height()) {
+        canvas.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        png.Draw(canvas, rect);
+        return;
+    }
+    const QImage premultiplied = png.ToImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    DrawAtDevicePixels(canvas, device.topLeft(),
+                       HalftoneStretch(premultiplied, device.width(), device.height()));
+}
+
 } // namespace
 
 void DrawImageListItem(QPainter& canvas, const TImageList* images, int index, QRect rect, bool centre,
@@ -854,10 +877,8 @@ void DrawImageListItem(QPainter& canvas, const TImageList* images, int index, QR
         DrawStretchedBitmap32(canvas, *images, index, square);
         break;
     case 1:
-        if (auto png = ImageListItemToPng(*images, index)) {
-            canvas.setRenderHint(QPainter::SmoothPixmapTransform, true); // halftone
-            png->Draw(canvas, square);
-        }
+        if (auto png = ImageListItemToPng(*images, index))
+            DrawHalftone(canvas, *png, square);
         break;
     case 2:
         if (auto png = ImageListItemToPng(*images, index)) {

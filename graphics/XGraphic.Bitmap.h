@@ -74,8 +74,9 @@ void FillBitmap32(QImage& bitmap, TColor color, uint8_t alpha);
 
 // Draws item index of images into rect. centre true: at its own size, centred, faded by opacity
 // (0 ... 1). centre false: into the centred square of rect, by mode: 0 stretched through a 32-bit
-// bitmap, 1 as PNG with smooth stretching, 2 resampled with high quality and sharpened; other modes
-// draw nothing. A null image list draws nothing.
+// bitmap, 1 as PNG through a halftone stretch (a shrink averages the box each device pixel covers),
+// 2 resampled with high quality and sharpened; other modes draw nothing. A null image list draws
+// nothing.
 void DrawImageListItem(QPainter& canvas, const TImageList* images, int index, QRect rect, bool centre,
                        uint8_t mode, float opacity);
 

@@ -394,6 +394,44 @@ TEST_F(DrawImageListItemTest, SquareModesDrawIntoTheCentredSquare) {
     }
 }
 
+// Mode 1 shrinks a 12 x 12 item of one-pixel columns into 4 x 4 device pixels: each pixel is the
+// average of three columns, two of one kind and one of the other (a bilinear stretch would pick one).
+TEST(DrawImageListItem, ModeOneShrinksWithBoxAverages) {
+    const struct {
+        const char* name;
+        QRgb odd; // the colour of the odd columns; the even ones are black
+        qreal ratio;
+        int square; // logical side; 4 device pixels either way
+    } cases[] = {
+        {"white columns", qRgb(255, 255, 255), 1, 4},
+        {"transparent columns", qRgba(255, 0, 0, 0), 1, 4},
+        {"white columns at ratio 2", qRgb(255, 255, 255), 2, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage item(12, 12, QImage::Format_ARGB32);
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 12; ++x)
+                item.setPixel(x, y, x % 2 ? c.odd : qRgb(0, 0, 0));
+        TImageList images(12, 12);
+        images.Add(item);
+        QImage canvas(4, 4, QImage::Format_RGB32);
+        canvas.setDevicePixelRatio(c.ratio);
+        canvas.fill(Qt::white);
+        {
+            QPainter painter(&canvas);
+            DrawImageListItem(painter, &images, 0, QRect(0, 0, c.square, c.square), false, 1, 1);
+        }
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) {
+                // Columns 3x .. 3x + 2 hold two black ones for an even x and one for an odd x; a
+                // transparent column shows the white canvas, as a white one does.
+                const int blackColumns = x % 2 ? 1 : 2;
+                ASSERT_NEAR(qRed(canvas.pixel(x, y)), (3 - blackColumns) * 255 / 3, 1) << x << "," << y;
+            }
+    }
+}
+
 TEST_F(DrawImageListItemTest, NothingWithoutListOrWithUnknownMode) {
     EXPECT_EQ(Draw(QRect(0, 0, 100, 40), false, 3, 1, &images), QRect());
     EXPECT_EQ(Draw(QRect(0, 0, 100, 40), true, 0, 1, nullptr), QRect());
