@@ -767,10 +767,10 @@ std::unique_ptr<TPngImage> GraphicToPng(const QImage& bitmap, TTransparentMode m
 }
 
 std::unique_ptr<TPngImage> IconToPng(const QImage& icon) {
-    // An icon always comes with its transparency: an image without alpha channel is opaque.
+    // An image with an alpha channel (a 32-bit icon) brings its alpha plane; one without has no
+    // transparent pixel and gets none.
     auto result = std::make_unique<TPngImage>();
     result->Assign(icon);
-    result->CreateAlpha();
     return result;
 }
 

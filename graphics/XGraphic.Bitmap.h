@@ -62,7 +62,8 @@ enum class TTransparentMode { None, Auto, Fixed };
 [[nodiscard]] std::unique_ptr<TPngImage> GraphicToPng(const QImage& bitmap,
                                                       TTransparentMode mode = TTransparentMode::None,
                                                       TColor transparentColor = clDefault);
-// An icon image (with alpha channel): colours and alpha. An image without alpha channel is opaque.
+// An icon image: colours, and an alpha plane when the image has an alpha channel (a 32-bit icon); an
+// image without one has no transparency and gives a PNG without alpha plane.
 [[nodiscard]] std::unique_ptr<TPngImage> IconToPng(const QImage& icon);
 // An icon at the given size.
 [[nodiscard]] std::unique_ptr<TPngImage> IconToPng(const QIcon& icon, const QSize& size);

@@ -313,7 +313,9 @@ TEST(IconToPng, KeepsColoursAndAlpha) {
     EXPECT_EQ(png->ColorPlane().pixelColor(1, 0), QColor(10, 20, 30));
     QImage opaque(2, 2, QImage::Format_RGB32);
     opaque.fill(Qt::red);
-    EXPECT_EQ(IconToPng(opaque)->AlphaScanline(1)[1], 255);
+    const auto withoutTransparency = IconToPng(opaque);
+    EXPECT_FALSE(withoutTransparency->HasAlpha());
+    EXPECT_EQ(withoutTransparency->ColorPlane().pixelColor(1, 1), QColor(Qt::red));
 }
 
 TEST(IconToPng, IconAtAGivenSize) {
