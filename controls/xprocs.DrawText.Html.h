@@ -59,9 +59,11 @@ public:
 
     QString fText;
     int fMode = kText;
-    int fx = 0;
+    // Left position and width are not rounded: pieces of one line sit exactly where the whole line
+    // would put them, so the halves of a word joined at a soft hyphen show no gap at any scale.
+    qreal fx = 0;
     int fy = 0;
-    int fwidth = 0;
+    qreal fwidth = 0;
     int fHeight = 0;
     bool fLastInLine = false;
 
