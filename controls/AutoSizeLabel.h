@@ -19,6 +19,7 @@ class TImageList;
 
 class TAutoSizeLabel : public QWidget {
     Q_OBJECT
+    Q_CLASSINFO("PanelBased", "true")
     Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
     Q_PROPERTY(QString Description READ Description WRITE SetDescription)
     Q_PROPERTY(int DescriptionSpace READ DescriptionSpace WRITE SetDescriptionSpace)

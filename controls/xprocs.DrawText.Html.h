@@ -2,6 +2,8 @@
 // Measures and draws a short text with a small HTML-like mark-up: <B>, <I>, <U>, <S>,
 // <FONT COLOR=… FACE=… SIZE=…>, <BR>, &nbsp;, &shy; and && (one ampersand), wrapped at blanks and
 // hyphens inside a rectangle, left, right or centred.
+#include "platform/AlignLayout.h"
+
 #include <QColor>
 #include <QFont>
 #include <QRect>
@@ -12,9 +14,6 @@
 class QPainter;
 
 namespace orma {
-
-// The toolkit's text alignment values.
-enum TAlignment : int { taLeftJustify = 0, taRightJustify = 1, taCenter = 2 };
 
 // A copy of a canvas font together with its colour (the painter's pen colour), kept exactly: a
 // restored font has the same pixel height it had when it was saved.
