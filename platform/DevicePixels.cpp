@@ -2,6 +2,7 @@
 
 #include <QPaintDevice>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 namespace orma {
@@ -19,6 +20,9 @@ bool MapsToDevicePixels(const QTransform& transform) {
 } // namespace
 
 qreal DevicePixelRatio(const QPainter& painter) {
+    const QTransform transform = painter.deviceTransform();
+    if (MapsToDevicePixels(transform))
+        return std::max(std::abs(transform.m11()), std::abs(transform.m22()));
     const QPaintDevice* device = painter.device();
     return device ? device->devicePixelRatio() : 1.0;
 }

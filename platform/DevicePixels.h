@@ -10,7 +10,9 @@ class QPainter;
 
 namespace orma {
 
-// The device pixel ratio of the painter's device (1 for a plain image).
+// Device pixels per logical pixel of what the painter paints: the scale of its device transform,
+// which holds the pixel ratio of its device, or of the image a widget is rendered into (1 for a
+// plain image). A painter turned or sheared counts with its device's own ratio.
 [[nodiscard]] qreal DevicePixelRatio(const QPainter& painter);
 
 // The device pixels that painter.fillRect(logical) covers: every edge at the nearest device pixel

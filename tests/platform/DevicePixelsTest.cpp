@@ -1,6 +1,7 @@
 #include "platform/DevicePixels.h"
 
 #include <QPainter>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 namespace orma {
@@ -52,6 +53,27 @@ TEST(DevicePixels, DeviceRectIsWhatFillRectPaints) {
         EXPECT_EQ(DeviceRectOn(c.ratio, c.logical, c.translation), c.device);
         EXPECT_EQ(FilledDevicePixels(c.ratio, c.logical, c.translation), c.device);
     }
+}
+
+TEST(DevicePixels, RatioOfTheDeviceOrOfTheImageAWidgetIsRenderedInto) {
+    for (const qreal ratio : {1.0, 1.5, 2.0}) {
+        QImage image(QSize(20, 10) * ratio, QImage::Format_RGB32);
+        image.setDevicePixelRatio(ratio);
+        QPainter painter(&image);
+        EXPECT_EQ(DevicePixelRatio(painter), ratio);
+    }
+    struct TProbe : QWidget {
+        qreal seen = 0;
+        void paintEvent(QPaintEvent*) override {
+            QPainter painter(this);
+            seen = DevicePixelRatio(painter);
+        }
+    } widget;
+    widget.resize(10, 10);
+    QImage target(QSize(20, 20), QImage::Format_RGB32);
+    target.setDevicePixelRatio(2);
+    widget.render(&target);
+    EXPECT_EQ(widget.seen, 2);
 }
 
 TEST(DevicePixels, ImagesLandUnscaledOnDevicePixels) {
