@@ -34,7 +34,9 @@ QRect DeviceRect(const QPainter& painter, const QRect& logical) {
     return {left, top, DeviceEdge(mapped.right()) - left, DeviceEdge(mapped.bottom()) - top};
 }
 
-void DrawAtDevicePixels(QPainter& painter, const QPoint& deviceTopLeft, const QImage& image) {
+void DrawAtDevicePixels(QPainter& painter, const QPoint& deviceTopLeft, const QImage& source) {
+    QImage image = source; // shares the pixels
+    image.setDevicePixelRatio(1);
     const QTransform device = painter.deviceTransform();
     painter.save();
     if (MapsToDevicePixels(device)) {

@@ -19,9 +19,9 @@ namespace orma {
 // edge (a half going up), so that neighbouring rectangles neither overlap nor leave a gap.
 [[nodiscard]] QRect DeviceRect(const QPainter& painter, const QRect& logical);
 
-// Draws image unscaled with its top-left at the device pixel deviceTopLeft (the image's own pixel
+// Draws source unscaled with its top-left at the device pixel deviceTopLeft (the image's own pixel
 // ratio plays no part). A painter turned or sheared has no such pixels: the image then goes into
 // the logical rectangle that the device pixels stand for.
-void DrawAtDevicePixels(QPainter& painter, const QPoint& deviceTopLeft, const QImage& image);
+void DrawAtDevicePixels(QPainter& painter, const QPoint& deviceTopLeft, const QImage& source);
 
 } // namespace orma

@@ -89,7 +89,9 @@ TEST(DevicePixels, ImagesLandUnscaledOnDevicePixels) {
         QPainter painter(&canvas);
         painter.translate(1, 1); // the device point is absolute: the translation plays no part
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        DrawAtDevicePixels(painter, QPoint(5, 3), pattern);
+        QImage withRatio = pattern;
+        withRatio.setDevicePixelRatio(ratio); // plays no part
+        DrawAtDevicePixels(painter, QPoint(5, 3), withRatio);
         EXPECT_EQ(painter.worldTransform(), QTransform::fromTranslate(1, 1)); // restored
         painter.end();
         for (int y = 2; y < 6; ++y)
