@@ -253,9 +253,11 @@ void TCollapsStyleStandard::DrawGlowText(QPainter& canvas, const QRect& rect, co
                                          TColor color, int glowSize) {
     if (rect.width() <= 0 || rect.height() <= 0)
         return;
-    // The text's coverage, with room around it for the halo.
+    // The text's coverage, with room around it for the halo, at the canvas's device pixels.
+    const qreal ratio = DevicePixelRatio(canvas);
     const QRect area = rect.adjusted(-glowSize, -glowSize, glowSize, glowSize);
-    QImage coverage(area.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage coverage(area.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    coverage.setDevicePixelRatio(ratio);
     coverage.fill(Qt::transparent);
     {
         QPainter p(&coverage);
@@ -263,8 +265,9 @@ void TCollapsStyleStandard::DrawGlowText(QPainter& canvas, const QRect& rect, co
         p.setPen(Qt::white);
         p.drawText(rect.translated(-area.topLeft()), kGlowTextFlags, text);
     }
-    const QImage mask = GlowMask(coverage, glowSize);
-    QImage halo(area.size(), QImage::Format_ARGB32);
+    const QImage mask = GlowMask(coverage, static_cast<int>(RoundHalfEven(glowSize * ratio)));
+    QImage halo(coverage.size(), QImage::Format_ARGB32);
+    halo.setDevicePixelRatio(ratio);
     for (int y = 0; y < halo.height(); ++y) {
         const uint8_t* m = mask.constScanLine(y);
         QRgb* out = reinterpret_cast<QRgb*>(halo.scanLine(y));
