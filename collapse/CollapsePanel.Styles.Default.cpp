@@ -2,6 +2,7 @@
 
 #include "env/xProcs.h"
 #include "graphics/XGraphic.Bitmap.h"
+#include "platform/DevicePixels.h"
 #include "platform/Rounding.h"
 
 #include <QFontMetrics>
@@ -15,6 +16,8 @@ namespace {
 constexpr int kCaptionSideMargin = 5; // pixels, not scaled
 constexpr int kGlowExpanded = 2;
 constexpr int kGlowCollapsed = 1;
+// The themed text: top-left, ampersand prefixes interpreted (a doubled ampersand shows as one).
+constexpr int kGlowTextFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextShowMnemonic;
 
 // Rectangles are handled as left, top and exclusive right, bottom edges.
 QRect EdgeRect(int left, int top, int right, int bottom) {
@@ -151,8 +154,9 @@ void TCollapsStyleStandard::Paint(TCollapsePanel* collapsePanel) {
     QRegion rest(canvas.hasClipping() ? canvas.clipBoundingRect().toAlignedRect() : panel.FullRect());
 
     const QRect hr = GetCollapsePanelHeaderRect(&panel);
-    if (hr.width() > 0 && hr.height() > 0)
-        canvas.drawImage(hr.topLeft(), HeaderBitmap(panel, hr));
+    if (const QRect device = DeviceRect(canvas, hr); hr.width() > 0 && hr.height() > 0 && !device.isEmpty())
+        DrawAtDevicePixels(canvas, device.topLeft(),
+                           HeaderBitmap(panel, hr.size(), device.size(), DevicePixelRatio(canvas)));
     rest -= hr;
 
     const QRect client = GetClientRect(&panel);
@@ -199,39 +203,46 @@ QRegion TCollapsStyleStandard::FrameRegion(const TCollapsePanel& panel, const QR
     return QRegion(band, Qt::OddEvenFill);
 }
 
-QImage TCollapsStyleStandard::HeaderBitmap(const TCollapsePanel& panel, const QRect& headerRect) const {
-    QImage bitmap(headerRect.size(), QImage::Format_BGR888);
+QImage TCollapsStyleStandard::HeaderBitmap(const TCollapsePanel& panel, const QSize& logical,
+                                           const QSize& device, qreal ratio) const {
+    // Made at the device pixels the header covers, so that the gradient has a row per device pixel
+    // and the caption is as crisp as the text of the child controls.
+    QImage bitmap(device, QImage::Format_BGR888);
     {
         QPainter painter(&bitmap);
         painter.setPen(Qt::NoPen);
         painter.setBrush(ToQColor(fFrameColor));
         DrawGlossGradient(painter, bitmap.rect(), fFrameColorTop, 1.0f);
     }
+    bitmap.setDevicePixelRatio(ratio);
     if (!panel.Caption().isEmpty())
-        DrawCaption(bitmap, panel);
+        DrawCaption(bitmap, logical, panel);
     return bitmap;
 }
 
-void TCollapsStyleStandard::DrawCaption(QImage& bitmap, const TCollapsePanel& panel) const {
+void TCollapsStyleStandard::DrawCaption(QImage& bitmap, const QSize& logical,
+                                        const TCollapsePanel& panel) const {
     QFont font = panel.font();
     font.setFamily(fFontName);
     font.setBold(true);
     font.setItalic(false);
     font.setUnderline(false);
     font.setStrikeOut(false);
-    font.setPointSize(std::max(1, PanelScaler()->ScaleValueNative(fFontSize)));
-    const QFontMetrics metrics(font);
+    // FontSize holds the class percent already (ScaleFontSize at creation): not scaled again.
+    font.setPointSize(std::max(1, fFontSize));
+    const QFontMetrics metrics(font, &bitmap); // of the device the caption is drawn on
     const QString text = panel.CaptionDoubleAmpersand();
-    const int inset = (bitmap.height() - metrics.height()) / 2; // truncates toward zero
+    const int inset = (logical.height() - metrics.height()) / 2; // truncates toward zero
     QRect tr =
-        EdgeRect(kCaptionSideMargin, inset, bitmap.width() - kCaptionSideMargin, bitmap.height() - inset);
+        EdgeRect(kCaptionSideMargin, inset, logical.width() - kCaptionSideMargin, logical.height() - inset);
 
     QPainter painter(&bitmap);
     painter.setFont(font);
     if (fFontShadowColor != clNone) {
-        // Plain text output: every character as it is, so a doubled ampersand shows twice.
+        // The shadow of what the caption shows: a doubled ampersand as one, as the themed text
+        // draws it, so that no character of the shadow stands out past the caption.
         painter.setPen(ToQColor(fFontShadowColor));
-        painter.drawText(tr.left() + 1, tr.top() + 1 + metrics.ascent(), text);
+        painter.drawText(tr.translated(1, 1), kGlowTextFlags, text);
     }
     tr.setBottom(GetCollapsePanelHeaderHeight(&panel) - 1);
     const int glow = panel.Expand() ? kGlowExpanded : kGlowCollapsed;
@@ -242,19 +253,21 @@ void TCollapsStyleStandard::DrawGlowText(QPainter& canvas, const QRect& rect, co
                                          TColor color, int glowSize) {
     if (rect.width() <= 0 || rect.height() <= 0)
         return;
-    constexpr int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextShowMnemonic;
-    // The text's coverage, with room around it for the halo.
+    // The text's coverage, with room around it for the halo, at the canvas's device pixels.
+    const qreal ratio = DevicePixelRatio(canvas);
     const QRect area = rect.adjusted(-glowSize, -glowSize, glowSize, glowSize);
-    QImage coverage(area.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage coverage(area.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    coverage.setDevicePixelRatio(ratio);
     coverage.fill(Qt::transparent);
     {
         QPainter p(&coverage);
         p.setFont(canvas.font());
         p.setPen(Qt::white);
-        p.drawText(rect.translated(-area.topLeft()), flags, text);
+        p.drawText(rect.translated(-area.topLeft()), kGlowTextFlags, text);
     }
-    const QImage mask = GlowMask(coverage, glowSize);
-    QImage halo(area.size(), QImage::Format_ARGB32);
+    const QImage mask = GlowMask(coverage, static_cast<int>(RoundHalfEven(glowSize * ratio)));
+    QImage halo(coverage.size(), QImage::Format_ARGB32);
+    halo.setDevicePixelRatio(ratio);
     for (int y = 0; y < halo.height(); ++y) {
         const uint8_t* m = mask.constScanLine(y);
         QRgb* out = reinterpret_cast<QRgb*>(halo.scanLine(y));
@@ -264,7 +277,7 @@ void TCollapsStyleStandard::DrawGlowText(QPainter& canvas, const QRect& rect, co
     canvas.save();
     canvas.drawImage(area.topLeft(), halo);
     canvas.setPen(ToQColor(color));
-    canvas.drawText(rect, flags, text);
+    canvas.drawText(rect, kGlowTextFlags, text);
     canvas.restore();
 }
 

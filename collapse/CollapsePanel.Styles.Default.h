@@ -30,6 +30,7 @@ public:
 
     [[nodiscard]] const QString& FontName() const { return fFontName; }
     void SetFontName(const QString& value) { fFontName = value; }
+    // The caption's size in points as drawn: the class percent is in it already (ScaleFontSize).
     [[nodiscard]] int FontSize() const { return fFontSize; }
     void SetFontSize(int value) { fFontSize = value; }
     [[nodiscard]] TColor FrameColorTop() const { return fFrameColorTop; }
@@ -62,8 +63,10 @@ public:
                              int glowSize);
 
 private:
-    [[nodiscard]] QImage HeaderBitmap(const TCollapsePanel& panel, const QRect& headerRect) const;
-    void DrawCaption(QImage& bitmap, const TCollapsePanel& panel) const;
+    // The header of logical size, made at device size for a device of the given pixel ratio.
+    [[nodiscard]] QImage HeaderBitmap(const TCollapsePanel& panel, const QSize& logical, const QSize& device,
+                                      qreal ratio) const;
+    void DrawCaption(QImage& bitmap, const QSize& logical, const TCollapsePanel& panel) const;
     // The frame band around fr, open at the top; an empty region when there is no frame to draw.
     [[nodiscard]] QRegion FrameRegion(const TCollapsePanel& panel, const QRect& fr) const;
 

@@ -6,7 +6,6 @@
 #include "platform/Rounding.h"
 
 #include <QApplication>
-#include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -375,6 +374,15 @@ QString PlainClassName(const QObject* object) {
     return name.section(QStringLiteral("::"), -1);
 }
 
+bool HasProperty(const QObject* object, const char* name) {
+    return object->metaObject()->indexOfProperty(name) >= 0;
+}
+
+// Compared after resolving system colours, as RGB.
+bool IsButtonFace(TColor colour) {
+    return (ColorToRGB(colour) & 0xFFFFFF) == (ColorToRGB(clBtnFace) & 0xFFFFFF);
+}
+
 QList<QWidget*> ChildWidgets(const QWidget* parent) {
     return parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
 }
@@ -393,6 +401,8 @@ TCollapsePanel::TCollapsePanel(QWidget* parent) : TAlignPanel(parent) {
     // The style paints every pixel; nothing is erased first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAutoFillBackground(false);
+    // The toolkit reports every mouse move over a control, not only those with a button held.
+    setMouseTracking(true);
     holder->Add(this);
     connect(qApp, &QApplication::focusChanged, this, &TCollapsePanel::FocusChanged);
 }
@@ -607,6 +617,13 @@ void TCollapsePanel::ReExpand() {
 }
 
 void TCollapsePanel::SetHeight(int value) {
+    if (OnCanResize) {
+        int newWidth = width();
+        bool resize = true;
+        OnCanResize(this, newWidth, value, resize);
+        if (!resize)
+            return;
+    }
     int minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
     ConstrainedResize(minWidth, minHeight, maxWidth, maxHeight);
     if (maxHeight > 0)
@@ -618,13 +635,15 @@ void TCollapsePanel::SetHeight(int value) {
         setFixedHeight(value);
 }
 
-void TCollapsePanel::ConstrainedResize(int& minWidth, int& minHeight, int& maxWidth, int& maxHeight) const {
+void TCollapsePanel::ConstrainedResize(int& minWidth, int& minHeight, int& maxWidth, int& maxHeight) {
     if (!fAsPanel && (fSizeing || fCollapsed))
         return; // the panel may become smaller than its minimum while it folds
     minWidth = std::max(minWidth, fConstraints.MinWidth);
     minHeight = std::max(minHeight, fConstraints.MinHeight);
     maxWidth = fConstraints.MaxWidth > 0 ? fConstraints.MaxWidth : maxWidth;
     maxHeight = fConstraints.MaxHeight > 0 ? fConstraints.MaxHeight : maxHeight;
+    if (OnConstrainedResize)
+        OnConstrainedResize(this, minWidth, minHeight, maxWidth, maxHeight);
     if (!fAsPanel && fAutoConstraint && Align() == TAlign::alClient && Style())
         minHeight =
             std::max(minHeight, Style()->GetCollapsePanelCollapseHeight(this) + kClientMinHeightExtra);
@@ -676,16 +695,23 @@ void TCollapsePanel::resizeEvent(QResizeEvent* e) {
 void TCollapsePanel::Resize() {
     if (fPrivResize)
         return;
+    Fire(OnResize, this);
     if (!fSizeing)
         ReExpand();
 }
 
 void TCollapsePanel::AlignRequest() {
-    if (Align() == TAlign::alClient)
+    if (OwnsComponents() || Align() == TAlign::alClient)
         return;
     if (fAsPanel || fPrivResize || fSizeing)
         return;
     ReExpand();
+}
+
+bool TCollapsePanel::OwnsComponents() const {
+    const QObjectList& owned = children();
+    return std::any_of(owned.begin(), owned.end(),
+                       [this](const QObject* o) { return !o->isWidgetType() && o != layout(); });
 }
 
 void TCollapsePanel::Restyle() {
@@ -715,6 +741,8 @@ void TCollapsePanel::AdjustClientRect(QRect& rect) const {
 // ---- loading, events, painting
 
 bool TCollapsePanel::event(QEvent* e) {
+    if (FireInputEvents(*this, e))
+        return true;
     if (e->type() == QEvent::Polish && !fLoadedDone) {
         fLoadedDone = true;
         const bool handled = TAlignPanel::event(e);
@@ -736,22 +764,26 @@ void TCollapsePanel::Loaded() {
 }
 
 void TCollapsePanel::PrepareChildControls(QWidget* x) {
-    // Containers: plain widgets and frames, the aligning panels, and the collapse panel itself.
-    const bool isPanel = x->metaObject() == &QWidget::staticMetaObject ||
-                         x->metaObject() == &QFrame::staticMetaObject || qobject_cast<TAlignPanel*>(x);
-    if (isPanel && !qobject_cast<TCollapsePanel*>(x)) {
-        // A container with its own button-face background would cover the style's base colour:
-        // it takes its parent's colour instead.
-        if (x->testAttribute(Qt::WA_SetPalette) &&
-            FromQColor(x->palette().color(x->backgroundRole())) == (ColorToRGB(clBtnFace) & 0xFFFFFF))
-            x->setPalette(QPalette());
+    // The style paints the panel's background: a control must not cover it with a background of
+    // its own, and one in the button-face colour of its own takes its parent's colour instead.
+    if (HasProperty(x, "ParentBackground"))
+        x->setProperty("ParentBackground", false);
+    const bool panel = IsPanelBased(x);
+    if (panel && !qobject_cast<TCollapsePanel*>(x)) {
+        if (HasProperty(x, "ParentColor") && HasProperty(x, "Color")) {
+            if (!x->property("ParentColor").toBool() &&
+                IsButtonFace(static_cast<TColor>(x->property("Color").toInt())))
+                x->setProperty("ParentColor", true);
+        } else if (x->testAttribute(Qt::WA_SetPalette) &&
+                   IsButtonFace(FromQColor(x->palette().color(x->backgroundRole())))) {
+            x->setPalette(QPalette()); // a plain container's own colour is its palette's
+        }
     } else if (auto* label = qobject_cast<QLabel*>(x); label && label->autoFillBackground()) {
         const TColor colour = FromQColor(label->palette().color(label->backgroundRole()));
-        if (!label->testAttribute(Qt::WA_SetPalette) || colour == (ColorToRGB(clBtnFace) & 0xFFFFFF) ||
-            colour == clSilver)
+        if (!label->testAttribute(Qt::WA_SetPalette) || IsButtonFace(colour) || colour == clSilver)
             label->setAutoFillBackground(false); // transparent: the panel shows through
     }
-    if (isPanel)
+    if (panel)
         for (QWidget* child : ChildWidgets(x))
             PrepareChildControls(child);
 }
@@ -808,6 +840,13 @@ void TCollapsePanel::SetCaption(const QString& value) {
     update();
 }
 
+void TCollapsePanel::SetAlignment(TAlignment value) {
+    if (fAlignment == value)
+        return;
+    fAlignment = value;
+    update();
+}
+
 QString TCollapsePanel::CaptionDoubleAmpersand() const {
     if (fCaption.contains(QStringLiteral("&&")))
         return fCaption;
@@ -829,10 +868,15 @@ void TCollapsePanel::mousePressEvent(QMouseEvent* e) {
 void TCollapsePanel::FocusChanged(QWidget* old, QWidget* now) {
     const bool wasInside = old && (old == this || isAncestorOf(old));
     const bool isInside = now && (now == this || isAncestorOf(now));
-    if (isInside && !wasInside && FAutoCollapseOnLostFocus)
-        SetCollapse(false);
-    else if (wasInside && !isInside && FAutoCollapseOnLostFocus)
-        SetCollapse(true);
+    if (isInside && !wasInside) {
+        if (FAutoCollapseOnLostFocus)
+            SetCollapse(false);
+        Fire(OnEnter, this);
+    } else if (wasInside && !isInside) {
+        if (FAutoCollapseOnLostFocus)
+            SetCollapse(true);
+        Fire(OnExit, this);
+    }
 }
 
 // ---- scrolling and visibility

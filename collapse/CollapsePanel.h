@@ -6,6 +6,7 @@
 #include "env/ov_Thread.h"
 #include "platform/AlignLayout.h"
 #include "platform/Color.h"
+#include "platform/ControlEvents.h"
 
 #include <QPointer>
 #include <QRect>
@@ -230,8 +231,6 @@ private:
 // ---------------------------------------------------------------------------------------------
 // The panel
 
-using TNotifyEvent = std::function<void(QObject* sender)>;
-
 // Size limits of a control; 0 means no limit.
 struct TSizeConstraints {
     int MinWidth = 0;
@@ -242,8 +241,9 @@ struct TSizeConstraints {
 };
 
 // A panel with a header that folds it down to the header (collapse) or opens it again (expand).
-// Measuring and painting belong to the current style of CollapseHolder().
-class TCollapsePanel : public TAlignPanel {
+// Measuring and painting belong to the current style of CollapseHolder(). The toolkit panel's
+// events (OnClick, OnResize, OnEnter, ...) come from TControlEvents.
+class TCollapsePanel : public TAlignPanel, public TControlEvents {
     Q_OBJECT
 public:
     // The collapse panels' own scale percent; a change restyles and repaints every panel.
@@ -286,6 +286,9 @@ public:
     void SetAsPanel(bool value);
     [[nodiscard]] const QString& Caption() const { return fCaption; }
     void SetCaption(const QString& value);
+    // The toolkit panel's caption alignment, republished; the style places the caption itself.
+    [[nodiscard]] TAlignment Alignment() const { return fAlignment; }
+    void SetAlignment(TAlignment value);
     // The background colour; while ParentColor is set it is the parent's.
     [[nodiscard]] TColor Color() const;
     void SetColor(TColor value);
@@ -336,8 +339,8 @@ public:
     [[nodiscard]] QRect FullRect() const { return rect(); }
     // The caption with each "&" doubled, unless it already holds "&&".
     [[nodiscard]] QString CaptionDoubleAmpersand() const;
-    // The size-constraint hook: the limits that apply now.
-    void ConstrainedResize(int& minWidth, int& minHeight, int& maxWidth, int& maxHeight) const;
+    // The size-constraint hook: the limits that apply now, as OnConstrainedResize leaves them.
+    void ConstrainedResize(int& minWidth, int& minHeight, int& maxWidth, int& maxHeight);
 
     // ---- used by the animation and the holder
     void SetSizeing(bool value) { fSizeing = value; }
@@ -371,6 +374,9 @@ private:
     void Resize();
     void AlignRequest();
     void FocusChanged(QWidget* old, QWidget* now);
+    // Components the panel owns: objects hanging on it other than its child controls and its own
+    // layout, such as a timer or an action (the toolkit's components with the panel as owner).
+    [[nodiscard]] bool OwnsComponents() const;
     void ApplyConstraints();
     [[nodiscard]] bool IsSideAligned() const;
     static void PrepareChildControls(QWidget* x);
@@ -395,6 +401,7 @@ private:
     bool FAutoScrollInView = false;
 
     QString fCaption;
+    TAlignment fAlignment = taCenter;
     TColor fColor = clBtnFace;
     bool fParentColor = true;
     TColor fFontColor = clWindowText;

@@ -100,8 +100,9 @@ QString TAutoSizeLabel::TAutoSizeLabelScaler::GetRegistryValueName() const {
 // ---- TAutoSizeLabel ----
 
 TAutoSizeLabel::TAutoSizeLabel(QWidget* parent) : QWidget(parent) {
-    // paintEvent fills every pixel itself (or leaves it to OnDrawBackground): no erase first.
-    setAttribute(Qt::WA_OpaquePaintEvent);
+    // With the parent's background Qt paints the parent underneath first; otherwise paintEvent fills
+    // every pixel itself and nothing is erased first.
+    setAttribute(Qt::WA_OpaquePaintEvent, !fParentBackground);
     SetWidgetAlign(this, TAlign::alTop);
     if (gAutoSizeLabels)
         gAutoSizeLabels->Add(this);
@@ -193,6 +194,14 @@ void TAutoSizeLabel::SetParentColor(bool value) {
     if (fParentColor == value)
         return;
     fParentColor = value;
+    update();
+}
+
+void TAutoSizeLabel::SetParentBackground(bool value) {
+    if (fParentBackground == value)
+        return;
+    fParentBackground = value;
+    setAttribute(Qt::WA_OpaquePaintEvent, !value);
     update();
 }
 
@@ -363,13 +372,17 @@ void TAutoSizeLabel::resizeEvent(QResizeEvent* event) {
 
 void TAutoSizeLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    // The panel's own painting; with the parent's background Qt has already painted the parent here.
+    if (!fParentBackground)
+        painter.fillRect(rect(), ToQColor(Color()));
     const QRect r = CalcContentRect();
     bool defaultDraw = true;
     painter.setBrush(ToQColor(Color()));
     if (fOnDrawBackground)
         fOnDrawBackground(this, painter, defaultDraw);
     if (defaultDraw) {
-        painter.fillRect(rect(), ToQColor(Color()));
+        // The handler may have chosen another brush.
+        painter.fillRect(rect(), painter.brush());
         painter.setBrush(Qt::NoBrush);
     }
     if (fDesignMode) {

@@ -19,6 +19,7 @@ class TImageList;
 
 class TAutoSizeLabel : public QWidget {
     Q_OBJECT
+    Q_CLASSINFO("PanelBased", "true")
     Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
     Q_PROPERTY(QString Description READ Description WRITE SetDescription)
     Q_PROPERTY(int DescriptionSpace READ DescriptionSpace WRITE SetDescriptionSpace)
@@ -30,10 +31,12 @@ class TAutoSizeLabel : public QWidget {
     Q_PROPERTY(bool AutoSize READ AutoSize WRITE SetAutoSize)
     Q_PROPERTY(int Color READ Color WRITE SetColor)
     Q_PROPERTY(bool ParentColor READ ParentColor WRITE SetParentColor)
+    Q_PROPERTY(bool ParentBackground READ ParentBackground WRITE SetParentBackground)
     Q_PROPERTY(bool DesignMode READ DesignMode WRITE SetDesignMode)
 
 public:
-    // Sender, canvas, and whether the label still fills its background itself (true on entry).
+    // Sender, canvas (its brush the label's colour), and whether the label still fills its
+    // background with that brush (true on entry). Setting it to false suppresses that fill only.
     using TAutoSizeLabelDrawBackgroundEventEvent = std::function<void(QObject*, QPainter&, bool&)>;
     using TResizeEvent = std::function<void(QObject*)>;
 
@@ -90,6 +93,10 @@ public:
     void SetColor(TColor value);
     [[nodiscard]] bool ParentColor() const { return fParentColor; }
     void SetParentColor(bool value);
+    // The panel's own painting under everything else: the parent's background shows through (on,
+    // as construction leaves it), or the label's colour fills it (off).
+    [[nodiscard]] bool ParentBackground() const { return fParentBackground; }
+    void SetParentBackground(bool value);
     // At design time an empty label keeps 16 pixels and the content rectangles are outlined.
     [[nodiscard]] bool DesignMode() const { return fDesignMode; }
     void SetDesignMode(bool value);
@@ -149,6 +156,7 @@ private:
     TAutoSizeLabelDrawBackgroundEventEvent fOnDrawBackground;
     TColor fColor = clBtnFace;
     bool fParentColor = false;
+    bool fParentBackground = true;
     bool fDesignMode = false;
     bool fLoaded = false;
 };

@@ -2,12 +2,14 @@
 
 #include <QCoreApplication>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QThread>
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <initializer_list>
 
 namespace orma {
@@ -49,16 +51,16 @@ public:
     [[nodiscard]] int Height() const { return fHeight; }
     [[nodiscard]] int Ascent() const { return fAscent; }
 
-    [[nodiscard]] int Width(QStringView text) {
+    [[nodiscard]] qreal Width(QStringView text) {
         qreal width = 0;
         for (const QChar c : text) {
             constexpr char16_t kFirstCombiningMark = 0x0300;
             if (c.unicode() >= kFirstCombiningMark &&
                 (c.isSurrogate() || c.category() == QChar::Mark_NonSpacing))
-                return qRound(fMetrics.horizontalAdvance(Visible(text.toString())));
+                return fMetrics.horizontalAdvance(Visible(text.toString()));
             width += Advance(c == kSoftHyphen ? QLatin1Char('-') : c);
         }
-        return qRound(width);
+        return width;
     }
 
 private:
@@ -117,7 +119,7 @@ TExtents& ExtentsOf(const QPainter& canvas) {
     return *known.front();
 }
 
-int TextWidth(const QPainter& canvas, QStringView text) {
+qreal TextWidth(const QPainter& canvas, QStringView text) {
     return ExtentsOf(canvas).Width(text);
 }
 
@@ -131,19 +133,27 @@ void SetFontColor(QPainter& canvas, const QColor& color) {
     canvas.setPen(pen);
 }
 
-// A hexadecimal byte of one or two digits, or -1.
-int HexByte(const QString& digits) {
-    bool ok = false;
-    const int value = digits.toInt(&ok, 16);
-    return ok && !digits.isEmpty() && digits.size() <= 2 && value >= 0 ? value : -1;
+// A byte of one or two hexadecimal digits (upper case), or -1: a sign or a blank is no digit.
+int HexByte(QStringView digits) {
+    static const QString hexDigits = QStringLiteral("0123456789ABCDEF");
+    if (digits.isEmpty() || digits.size() > 2)
+        return -1;
+    int value = 0;
+    for (const QChar c : digits) {
+        const qsizetype digit = hexDigits.indexOf(c);
+        if (digit < 0)
+            return -1;
+        value = 16 * value + static_cast<int>(digit);
+    }
+    return value;
 }
 
 void ApplyColor(QPainter& canvas, QString part) {
     part.remove(QLatin1Char('#'));
     const QString digits = TrimBlanks(part.toUpper().mid(6, kMaxAttributeText));
     QColor color = canvas.pen().color();
-    const int red = HexByte(digits.mid(0, 2)), green = HexByte(digits.mid(2, 2)),
-              blue = HexByte(digits.mid(4, 2));
+    const QStringView view(digits);
+    const int red = HexByte(view.mid(0, 2)), green = HexByte(view.mid(2, 2)), blue = HexByte(view.mid(4, 2));
     if (red >= 0)
         color.setRed(red);
     if (green >= 0)
@@ -156,14 +166,22 @@ void ApplyColor(QPainter& canvas, QString part) {
 void ApplySize(QPainter& canvas, const QString& value) {
     bool ok = false;
     const int size = value.toInt(&ok);
-    if (!ok || size == 0)
+    if (!ok)
         return;
     QFont font = canvas.font();
-    // A negative size is a character height in pixels, as in the toolkit's font.
-    if (size > 0)
+    // A negative size is a character height in pixels, as in the toolkit's font; 0 asks for the
+    // default height, which here is that of the application's default font.
+    if (size > 0) {
         font.setPointSize(size);
-    else
+    } else if (size < 0) {
         font.setPixelSize(-size);
+    } else {
+        const QFont standard = QGuiApplication::font();
+        if (standard.pixelSize() > 0)
+            font.setPixelSize(standard.pixelSize());
+        else
+            font.setPointSizeF(standard.pointSizeF());
+    }
     canvas.setFont(font);
 }
 
@@ -238,11 +256,11 @@ void AlignLines(const TTextItems& items, TAlignment alignment, int rectWidth) {
     std::vector<TTextItem*> line;
     int lineTop = -100;
     auto finishLine = [&] {
-        int lineWidth = 0;
+        qreal lineWidth = 0;
         for (const TTextItem* item : line)
             lineWidth = std::max(lineWidth, item->fx + item->fwidth);
-        const int room = rectWidth - lineWidth;
-        const int shift = alignment == taRightJustify ? room : room / 2;
+        const qreal room = rectWidth - lineWidth;
+        const qreal shift = alignment == taRightJustify ? room : std::trunc(room / 2);
         for (TTextItem* item : line)
             item->fx += shift;
         line.clear();
@@ -338,7 +356,8 @@ void TTextItem::OutToCanvas(QPainter& ACanvas, const QRect& ARect, bool ACalcOnl
             fx = 0;
         }
     } else {
-        ACanvas.drawText(fx, fy + ExtentsOf(ACanvas).Ascent(), Visible(TrimTrailingBlanks(fText).toString()));
+        ACanvas.drawText(QPointF(fx, fy + ExtentsOf(ACanvas).Ascent()),
+                         Visible(TrimTrailingBlanks(fText).toString()));
     }
 }
 

@@ -2,6 +2,8 @@
 // Measures and draws a short text with a small HTML-like mark-up: <B>, <I>, <U>, <S>,
 // <FONT COLOR=… FACE=… SIZE=…>, <BR>, &nbsp;, &shy; and && (one ampersand), wrapped at blanks and
 // hyphens inside a rectangle, left, right or centred.
+#include "platform/AlignLayout.h"
+
 #include <QColor>
 #include <QFont>
 #include <QRect>
@@ -12,9 +14,6 @@
 class QPainter;
 
 namespace orma {
-
-// The toolkit's text alignment values.
-enum TAlignment : int { taLeftJustify = 0, taRightJustify = 1, taCenter = 2 };
 
 // A copy of a canvas font together with its colour (the painter's pen colour), kept exactly: a
 // restored font has the same pixel height it had when it was saved.
@@ -59,9 +58,11 @@ public:
 
     QString fText;
     int fMode = kText;
-    int fx = 0;
+    // Left position and width are not rounded: pieces of one line sit exactly where the whole line
+    // would put them, so the halves of a word joined at a soft hyphen show no gap at any scale.
+    qreal fx = 0;
     int fy = 0;
-    int fwidth = 0;
+    qreal fwidth = 0;
     int fHeight = 0;
     bool fLastInLine = false;
 

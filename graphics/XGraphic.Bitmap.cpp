@@ -1,6 +1,7 @@
 #include "graphics/XGraphic.Bitmap.h"
 
 #include "graphics/XGraphic.h"
+#include "platform/DevicePixels.h"
 #include "platform/Rounding.h"
 
 #include <QPainter>
@@ -464,13 +465,26 @@ void SharpenImage(const QImage& source, QImage& target, int amount) {
     }
 }
 
+// The toolkit's switch of a bitmap to 24 bits per pixel: the stored blue, green and red bytes stay
+// and the alpha byte goes. Qt would un-premultiply a premultiplied 32-bit image first, which
+// changes the colours; read as its straight twin, its bytes go across unchanged.
+void SetPixelFormat24(QImage& bitmap) {
+    if (bitmap.format() == QImage::Format_BGR888)
+        return;
+    QImage stored = bitmap;
+    if (stored.format() == QImage::Format_ARGB32_Premultiplied)
+        stored.reinterpretAsFormat(QImage::Format_ARGB32);
+    else if (stored.format() == QImage::Format_RGBA8888_Premultiplied)
+        stored.reinterpretAsFormat(QImage::Format_RGBA8888);
+    bitmap = stored.convertToFormat(QImage::Format_BGR888);
+}
+
 } // namespace
 
 void BlurBitmap(QImage& bitmap, float radius) {
     if (!(radius > 0))
         return;
-    if (bitmap.format() != QImage::Format_BGR888)
-        bitmap = bitmap.convertToFormat(QImage::Format_BGR888);
+    SetPixelFormat24(bitmap);
     if (bitmap.isNull())
         return;
     BlurImage(bitmap, MakeBlurKernel(std::min(radius, MaxBlurRadius)));
@@ -549,19 +563,24 @@ std::vector<TBoxSpan> BoxSpans(int sourceSize, int targetSize) {
     return spans;
 }
 
+// Works on any image of whole bytes per pixel (24-bit colour copies and masks, premultiplied 32-bit
+// images), each byte a channel of its own.
 QImage HalftoneStretch(const QImage& source, int width, int height) {
+    const size_t channels = static_cast<size_t>(source.depth() / 8);
     const std::vector<TBoxSpan> across = BoxSpans(source.width(), width);
     const std::vector<TBoxSpan> down = BoxSpans(source.height(), height);
-    const size_t rowLength = static_cast<size_t>(width) * BytesPerPixel;
+    const size_t rowLength = static_cast<size_t>(width) * channels;
     std::vector<double> rows(static_cast<size_t>(source.height()) * rowLength);
     for (int y = 0; y < source.height(); ++y) {
         const uint8_t* src = source.constScanLine(y);
         double* dst = &rows[static_cast<size_t>(y) * rowLength];
-        for (int x = 0; x < width; ++x)
-            for (int c = 0; c < BytesPerPixel; ++c)
-                dst[x * BytesPerPixel + c] = across[static_cast<size_t>(x)].Average(src + c, BytesPerPixel);
+        for (size_t x = 0; x < static_cast<size_t>(width); ++x)
+            for (size_t c = 0; c < channels; ++c)
+                dst[x * channels + c] = across[x].Average(src + c, channels);
     }
-    QImage target = NewBitmap24(width, height);
+    QImage target(width, height, source.format());
+    if (target.isNull() && width > 0 && height > 0)
+        throw std::bad_alloc();
     for (int y = 0; y < height; ++y) {
         uint8_t* dst = target.scanLine(y);
         for (size_t j = 0; j < rowLength; ++j)
@@ -573,6 +592,12 @@ QImage HalftoneStretch(const QImage& source, int width, int height) {
 QImage SmoothStretch(const QImage& source, int width, int height) {
     return source.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
         .convertToFormat(QImage::Format_BGR888);
+}
+
+// max(0, from / to - 1) worked out in extended precision and rounded to the blur's single precision
+// once; single-precision steps would be an ulp off for about every other pair of sizes.
+float ShrinkBlurRadius(int from, int to) {
+    return static_cast<float>(std::max(0.0L, static_cast<long double>(from) / to - 1));
 }
 
 } // namespace
@@ -623,8 +648,7 @@ QImage PngAlphaToMask(const TPngImage& png, bool cosine, float threshold, float 
 void MaskToPngAlpha(TPngImage& png, QImage& mask, int x, int y, bool useMax, TColor tint) {
     if (png.Empty() || mask.isNull())
         return;
-    if (mask.format() != QImage::Format_BGR888)
-        mask = mask.convertToFormat(QImage::Format_BGR888);
+    SetPixelFormat24(mask);
     const TColor tintRGB = ColorToRGB(tint);
     const int left = std::max(0, x);
     const int right = std::min(png.Width(), x + mask.width());
@@ -680,8 +704,8 @@ void ResizePng(TPngImage& png, int newWidth, int newHeight, bool useGdiPlus) {
         // enlargement would blur with a radius of 0, which changes nothing.
         const bool shrink = width > newWidth;
         if (shrink) {
-            BlurBitmap(colour, std::max(0.0f, static_cast<float>(width) / newWidth - 1));
-            BlurBitmap(mask, std::max(0.0f, static_cast<float>(width) / (2.0f * newWidth) - 1));
+            BlurBitmap(colour, ShrinkBlurRadius(width, newWidth));
+            BlurBitmap(mask, ShrinkBlurRadius(width, 2 * newWidth));
         }
         target = HalftoneStretch(colour, newWidth, newHeight);
         if (shrink)
@@ -743,10 +767,10 @@ std::unique_ptr<TPngImage> GraphicToPng(const QImage& bitmap, TTransparentMode m
 }
 
 std::unique_ptr<TPngImage> IconToPng(const QImage& icon) {
-    // An icon always comes with its transparency: an image without alpha channel is opaque.
+    // An image with an alpha channel (a 32-bit icon) brings its alpha plane; one without has no
+    // transparent pixel and gets none.
     auto result = std::make_unique<TPngImage>();
     result->Assign(icon);
-    result->CreateAlpha();
     return result;
 }
 
@@ -819,6 +843,23 @@ void DrawStretchedBitmap32(QPainter& canvas, const TImageList& images, int index
     canvas.drawImage(square, bitmap);
 }
 
+// The halftone stretch of a PNG into rect. A shrink averages the box each device pixel covers, in
+// premultiplied colours, so that transparent pixels lend the result no colour; an enlargement is
+// smooth.
+void DrawHalftone(QPainter& canvas, const TPngImage& png, const QRect& rect) {
+    const QRect device = DeviceRect(canvas, rect);
+    if (device.isEmpty())
+        return;
+    if (device.width() >= png.Width() && device.height() >= png.Height()) {
+        canvas.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        png.Draw(canvas, rect);
+        return;
+    }
+    const QImage premultiplied = png.ToImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    DrawAtDevicePixels(canvas, device.topLeft(),
+                       HalftoneStretch(premultiplied, device.width(), device.height()));
+}
+
 } // namespace
 
 void DrawImageListItem(QPainter& canvas, const TImageList* images, int index, QRect rect, bool centre,
@@ -836,10 +877,8 @@ void DrawImageListItem(QPainter& canvas, const TImageList* images, int index, QR
         DrawStretchedBitmap32(canvas, *images, index, square);
         break;
     case 1:
-        if (auto png = ImageListItemToPng(*images, index)) {
-            canvas.setRenderHint(QPainter::SmoothPixmapTransform, true); // halftone
-            png->Draw(canvas, square);
-        }
+        if (auto png = ImageListItemToPng(*images, index))
+            DrawHalftone(canvas, *png, square);
         break;
     case 2:
         if (auto png = ImageListItemToPng(*images, index)) {

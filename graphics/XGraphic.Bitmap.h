@@ -62,7 +62,8 @@ enum class TTransparentMode { None, Auto, Fixed };
 [[nodiscard]] std::unique_ptr<TPngImage> GraphicToPng(const QImage& bitmap,
                                                       TTransparentMode mode = TTransparentMode::None,
                                                       TColor transparentColor = clDefault);
-// An icon image (with alpha channel): colours and alpha. An image without alpha channel is opaque.
+// An icon image: colours, and an alpha plane when the image has an alpha channel (a 32-bit icon); an
+// image without one has no transparency and gives a PNG without alpha plane.
 [[nodiscard]] std::unique_ptr<TPngImage> IconToPng(const QImage& icon);
 // An icon at the given size.
 [[nodiscard]] std::unique_ptr<TPngImage> IconToPng(const QIcon& icon, const QSize& size);
@@ -74,8 +75,9 @@ void FillBitmap32(QImage& bitmap, TColor color, uint8_t alpha);
 
 // Draws item index of images into rect. centre true: at its own size, centred, faded by opacity
 // (0 ... 1). centre false: into the centred square of rect, by mode: 0 stretched through a 32-bit
-// bitmap, 1 as PNG with smooth stretching, 2 resampled with high quality and sharpened; other modes
-// draw nothing. A null image list draws nothing.
+// bitmap, 1 as PNG through a halftone stretch (a shrink averages the box each device pixel covers),
+// 2 resampled with high quality and sharpened; other modes draw nothing. A null image list draws
+// nothing.
 void DrawImageListItem(QPainter& canvas, const TImageList* images, int index, QRect rect, bool centre,
                        uint8_t mode, float opacity);
 

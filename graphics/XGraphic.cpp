@@ -1,5 +1,6 @@
 #include "graphics/XGraphic.h"
 
+#include "platform/DevicePixels.h"
 #include "platform/Rounding.h"
 
 #include <QPainter>
@@ -372,26 +373,27 @@ const TPngImage* TDropShadow::Tile(int index) const {
     return fPngArray[static_cast<size_t>(index)].get();
 }
 
-void TDropShadow::BuildShadowImages() {
+void TDropShadow::BuildShadowImages(int radius) {
     Clear();
-    const int r = fRadius;
+    fTileRadius = radius;
     for (int i = 0; i < TileCount; ++i) {
         const TileLayout& layout = Layouts[static_cast<size_t>(i)];
-        const int width = layout.corner || !layout.horizontalStrip ? r : 1;
-        const int height = layout.corner || layout.horizontalStrip ? r : 1;
+        const int width = layout.corner || !layout.horizontalStrip ? radius : 1;
+        const int height = layout.corner || layout.horizontalStrip ? radius : 1;
         fPngArray[static_cast<size_t>(i)] =
-            MakeShadowTile(width, height, layout.offsetX * r, layout.offsetY * r);
+            MakeShadowTile(radius, width, height, layout.offsetX * radius, layout.offsetY * radius);
     }
 }
 
-double TDropShadow::ShadowIntensity(int u, int v) const {
-    const int du = u - fRadius;
-    const int dv = v - fRadius;
-    const double distance = std::sqrt(static_cast<double>(du * du + dv * dv)) / fRadius;
+double TDropShadow::ShadowIntensity(int radius, int u, int v) {
+    const int du = u - radius;
+    const int dv = v - radius;
+    const double distance = std::sqrt(static_cast<double>(du * du + dv * dv)) / radius;
     return 1 - std::max(std::min(distance, 1.0), 0.0);
 }
 
-std::unique_ptr<TPngImage> TDropShadow::MakeShadowTile(int width, int height, int offX, int offY) const {
+std::unique_ptr<TPngImage> TDropShadow::MakeShadowTile(int radius, int width, int height, int offX,
+                                                       int offY) const {
     auto tile = std::make_unique<TPngImage>(TPngImage::COLOR_RGBALPHA, 8, width, height);
     tile->ColorPlane().fill(ToQColor(fColor));
     const int peak = 255 - fGlobalAlpha;
@@ -401,11 +403,11 @@ std::unique_ptr<TPngImage> TDropShadow::MakeShadowTile(int width, int height, in
         for (int x = 0; x < width; ++x) {
             const int u = x + offX;
             const int v = y + offY;
-            if (u == fRadius && v == fRadius) {
+            if (u == radius && v == radius) {
                 alpha[x] = static_cast<uint8_t>(peak);
                 continue;
             }
-            const double d = ShadowIntensity(u, v);
+            const double d = ShadowIntensity(radius, u, v);
             const int64_t value = fCosinusFull ? RoundHalfEven((std::cos(d * pi + pi) + 1) * peak / 2)
                                                : peak + RoundHalfEven(std::cos(d * pi / 2 + pi) * peak + 1);
             alpha[x] = static_cast<uint8_t>(std::clamp<int64_t>(value, 0, 255));
@@ -416,22 +418,42 @@ std::unique_ptr<TPngImage> TDropShadow::MakeShadowTile(int width, int height, in
 
 void TDropShadow::DrawShadowTile(QPainter& canvas, int index, QRect target, TColor backGroudColor,
                                  QRegion* excludeRegion) const {
-    const TPngImage& tile = *fPngArray[static_cast<size_t>(index)];
-    if (backGroudColor == clNone) {
-        tile.Draw(canvas, target);
-        return;
-    }
-    if (!target.isEmpty()) {
-        QImage composed(target.size(), QImage::Format_RGB32);
-        composed.fill(ToQColor(backGroudColor));
-        {
-            QPainter painter(&composed);
-            tile.Draw(painter, composed.rect());
+    if (DevicePixelRatio(canvas) > 1) {
+        DrawShadowTileAtDevicePixels(canvas, index, target, backGroudColor);
+    } else {
+        const TPngImage& tile = *fPngArray[static_cast<size_t>(index)];
+        if (backGroudColor == clNone) {
+            tile.Draw(canvas, target);
+        } else if (!target.isEmpty()) {
+            QImage composed(target.size(), QImage::Format_RGB32);
+            composed.fill(ToQColor(backGroudColor));
+            {
+                QPainter painter(&composed);
+                tile.Draw(painter, composed.rect());
+            }
+            canvas.drawImage(target.topLeft(), composed);
         }
-        canvas.drawImage(target.topLeft(), composed);
     }
-    if (excludeRegion)
+    if (backGroudColor != clNone && excludeRegion)
         *excludeRegion = excludeRegion->subtracted(QRegion(target));
+}
+
+void TDropShadow::DrawShadowTileAtDevicePixels(QPainter& canvas, int index, const QRect& target,
+                                               TColor backGroudColor) const {
+    const QRect device = DeviceRect(canvas, target);
+    if (device.isEmpty())
+        return;
+    const bool overBackground = backGroudColor != clNone;
+    QImage composed(device.size(),
+                    overBackground ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    composed.fill(overBackground ? ToQColor(backGroudColor) : QColor(Qt::transparent));
+    {
+        // Across the band the device rectangle can be a pixel off the tile's radius (13 or 14 device
+        // pixels for 9 logical ones at 150 %); the plain stretch then repeats or drops one step.
+        QPainter painter(&composed);
+        fPngArray[static_cast<size_t>(index)]->Draw(painter, composed.rect());
+    }
+    DrawAtDevicePixels(canvas, device.topLeft(), composed);
 }
 
 void TDropShadow::DropShadow(QPainter& canvas, const QRect& destRect, bool onlyRightBottom) {
@@ -440,8 +462,11 @@ void TDropShadow::DropShadow(QPainter& canvas, const QRect& destRect, bool onlyR
 
 void TDropShadow::DropShadow(QPainter& canvas, const QRect& destRect, bool onlyRightBottom,
                              TColor backGroudColor, QRegion* excludeRegion) {
-    if (!fPngArray[7])
-        BuildShadowImages();
+    const qreal ratio = DevicePixelRatio(canvas);
+    const int tileRadius =
+        ratio > 1 ? static_cast<int>(RoundHalfEven(static_cast<long double>(fRadius) * ratio)) : fRadius;
+    if (!fPngArray[7] || fTileRadius != tileRadius)
+        BuildShadowImages(tileRadius);
     // Strips and corners are the toolkit's plain stretches: nearest neighbour, no smoothing.
     canvas.save();
     canvas.setRenderHint(QPainter::SmoothPixmapTransform, false);

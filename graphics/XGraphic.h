@@ -120,6 +120,8 @@ public:
     // Paints the shadow around destRect (right and bottom exclusive). onlyRightBottom leaves out the
     // top side, top-left corner and left side. With a background colour other than clNone each tile
     // is composed opaquely over that colour, and excludeRegion (if given) loses the painted rectangles.
+    // On a device with a pixel ratio above 1 the tiles are made for Radius × ratio device pixels and
+    // drawn at device pixels, so that the fall-off stays smooth instead of being stretched.
     void DropShadow(QPainter& canvas, const QRect& destRect, bool onlyRightBottom);
     void DropShadow(QPainter& canvas, const QRect& destRect, bool onlyRightBottom, TColor backGroudColor,
                     QRegion* excludeRegion);
@@ -127,15 +129,25 @@ public:
     // Tile index (0 bottom-left corner, 1 bottom strip, 2 bottom-right, 3 right strip, 4 top-right,
     // 5 top strip, 6 top-left, 7 left strip), or null while the tiles are absent.
     [[nodiscard]] const TPngImage* Tile(int index) const;
+    // The radius in pixels of the tiles that exist: Radius, or Radius × ratio after drawing on a
+    // device with a pixel ratio above 1.
+    [[nodiscard]] int TileRadius() const { return fTileRadius; }
 
 private:
-    void BuildShadowImages();
-    [[nodiscard]] std::unique_ptr<TPngImage> MakeShadowTile(int width, int height, int offX, int offY) const;
-    [[nodiscard]] double ShadowIntensity(int u, int v) const;
+    // Builds all eight tiles for a shadow band `radius` pixels wide.
+    void BuildShadowImages(int radius);
+    [[nodiscard]] std::unique_ptr<TPngImage> MakeShadowTile(int radius, int width, int height, int offX,
+                                                            int offY) const;
+    [[nodiscard]] static double ShadowIntensity(int radius, int u, int v);
     void DrawShadowTile(QPainter& canvas, int index, QRect target, TColor backGroudColor,
                         QRegion* excludeRegion) const;
+    // The tile stretched over the device pixels of target, composed over the background colour
+    // unless that is clNone.
+    void DrawShadowTileAtDevicePixels(QPainter& canvas, int index, const QRect& target,
+                                      TColor backGroudColor) const;
 
     std::array<std::unique_ptr<TPngImage>, TileCount> fPngArray;
+    int fTileRadius = 0;
     int fRadius = 20;
     bool fCosinusFull = false;
     uint8_t fGlobalAlpha = 128;

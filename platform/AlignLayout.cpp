@@ -1,6 +1,7 @@
 #include "platform/AlignLayout.h"
 
 #include <QEvent>
+#include <QFrame>
 #include <algorithm>
 
 namespace orma {
@@ -79,6 +80,12 @@ QList<QWidget*> ChildrenAligned(const QWidget* owner, TAlign align) {
 }
 
 } // namespace
+
+bool IsPanelBased(const QObject* object) {
+    const QMetaObject* meta = object->metaObject();
+    return meta == &QWidget::staticMetaObject || meta == &QFrame::staticMetaObject ||
+           meta->indexOfClassInfo("PanelBased") >= 0;
+}
 
 TAlign WidgetAlign(const QWidget* widget) {
     const QVariant value = widget->property(kAlignProperty);

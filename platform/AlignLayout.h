@@ -19,6 +19,14 @@ namespace orma {
 
 enum class TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
 
+// The toolkit's text alignment values.
+enum TAlignment : int { taLeftJustify = 0, taRightJustify = 1, taCenter = 2 };
+
+// A control built on the toolkit's panel (class info "PanelBased", which derived classes inherit):
+// the aligning panels and the auto-size label. Plain containers (QWidget, QFrame) stand for the
+// toolkit's plain panel and count too.
+[[nodiscard]] bool IsPanelBased(const QObject* object);
+
 // A child's alignment inside its container; any widget may carry one (alNone when never set).
 [[nodiscard]] TAlign WidgetAlign(const QWidget* widget);
 // Stores the alignment and asks the widget's container to place its children again.
@@ -58,6 +66,7 @@ private:
 // Base of the containers that align their children (bands, collapse panels).
 class TAlignPanel : public QWidget {
     Q_OBJECT
+    Q_CLASSINFO("PanelBased", "true")
     Q_PROPERTY(bool AutoSize READ AutoSize WRITE SetAutoSize)
 
 public:

@@ -1,13 +1,19 @@
 // Collapse panels in a scroll area: plain ones with controls inside, an accordion group, a plain
 // panel mode, the style switch and the collapse panels' scale percent. The panels remember their
 // state per user (AutoSave).
+//
+//     orma-collapse-gallery [--screenshot FILE]
+//
+// A screenshot shows the panels at rest: they change without animation then.
 #include "app/ModuleOrder.h"
 #include "collapse/CollapsePanel.h"
+#include "examples/shared/ExampleScreenshot.h"
 #include "platform/AlignLayout.h"
 #include "platform/StartupSequence.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCommandLineParser>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -117,6 +123,12 @@ QWidget* PanelColumn(QWidget* parent) {
 int main(int argc, char** argv) {
     orma::TStartupSequence sequence(argc, argv, orma::ProgramModules());
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Collapse Gallery"));
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    const orma::TExampleScreenshot screenshot(parser);
+    parser.process(sequence.Application());
+    if (screenshot.Wanted())
+        orma::CollapseAnimationAllowed = false;
     QWidget window;
     window.setWindowTitle(QStringLiteral("Collapse-Panels"));
     auto* layout = new QVBoxLayout(&window);
@@ -126,6 +138,8 @@ int main(int argc, char** argv) {
     scroll->setWidget(orma::PanelColumn(scroll));
     layout->addWidget(scroll);
     window.resize(480, 520);
+    if (screenshot.Wanted())
+        return screenshot.Save(window);
     window.show();
     return sequence.Application().exec();
 }

@@ -7,11 +7,11 @@
 #include "app/ModuleOrder.h"
 #include "controls/AutoSizeLabel.h"
 #include "controls/ov_Band.h"
+#include "examples/shared/ExampleScreenshot.h"
 #include "platform/ImageList.h"
 #include "platform/StartupSequence.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QSpinBox>
@@ -114,12 +114,9 @@ int main(int argc, char** argv) {
                                    QStringLiteral("percent"));
     const QCommandLineOption design(QStringLiteral("design"),
                                     QStringLiteral("Show the design-time outlines."));
-    const QCommandLineOption screenshot(QStringLiteral("screenshot"),
-                                        QStringLiteral("Save the laid-out window as a PNG file and quit."),
-                                        QStringLiteral("file"));
     parser.addOption(scale);
     parser.addOption(design);
-    parser.addOption(screenshot);
+    const orma::TExampleScreenshot screenshot(parser);
     parser.process(sequence.Application());
     if (parser.isSet(scale)) {
         bool ok = false;
@@ -133,12 +130,8 @@ int main(int argc, char** argv) {
     orma::TImageList images(32, 32);
     images.Add(orma::Badge(QColor(6, 71, 111)));
     orma::TDemoWindow window(parser.isSet(design), &images);
+    if (screenshot.Wanted())
+        return screenshot.Save(window);
     window.show();
-    if (parser.isSet(screenshot)) {
-        // A few rounds let the nested layout requests travel up to the window.
-        for (int round = 0; round < 10; ++round)
-            QCoreApplication::processEvents();
-        return window.grab().save(parser.value(screenshot), "PNG") ? 0 : 1;
-    }
     return sequence.Application().exec();
 }

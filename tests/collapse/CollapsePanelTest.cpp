@@ -3,15 +3,20 @@
 #include "collapse/CollapsePanel.h"
 
 #include "collapse/CollapsePanel.Styles.Default.h"
+#include "controls/AutoSizeLabel.h"
+#include "controls/ov_Band.h"
 #include "platform/RegIniFile.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <stdexcept>
@@ -435,6 +440,187 @@ TEST_F(CollapsePanelTest, SizeLimitsApplyOnlyWhileExpandedAtRest) {
     EXPECT_EQ(client->minimumHeight(), 30 + 80);
     client->SetAutoConstraint(false);
     EXPECT_EQ(client->minimumHeight(), 0);
+}
+
+// The toolkit panel's events, republished: each fires where the toolkit fires it.
+TEST_F(CollapsePanelTest, RepublishedEventsFireWhereTheToolkitFiresThem) {
+    UseStyle(30, 5);
+    form->activateWindow();
+    QApplication::setActiveWindow(form.get());
+    TCollapsePanel* panel = NewPanel(100);
+    auto* label = new QLabel(QStringLiteral("child"), panel);
+    label->setGeometry(10, 40, 50, 20);
+    label->show();
+    auto* edit = new QLineEdit(panel);
+    edit->setGeometry(10, 65, 50, 20);
+    edit->show();
+    auto* outside = new QLineEdit(form.get());
+    outside->setGeometry(250, 10, 50, 20);
+    outside->show();
+    outside->setFocus();
+    std::vector<std::string> log;
+    auto note = [&log](const std::string& entry) {
+        return [&log, entry](QObject*) { log.push_back(entry); };
+    };
+    panel->OnClick = note("click");
+    panel->OnDblClick = note("double click");
+    panel->OnEnter = note("enter");
+    panel->OnExit = note("exit");
+    panel->OnMouseDown = [&](QObject*, Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {
+        log.push_back("down " + std::to_string(button) + " at " + std::to_string(x) + "," +
+                      std::to_string(y));
+    };
+    panel->OnMouseUp = [&](QObject*, Qt::MouseButton button, Qt::KeyboardModifiers, int, int) {
+        log.push_back("up " + std::to_string(button));
+    };
+    panel->OnMouseMove = [&](QObject*, Qt::KeyboardModifiers, int x, int y) {
+        log.push_back("move " + std::to_string(x) + "," + std::to_string(y));
+    };
+    panel->OnContextPopup = [&](QObject*, QPoint at, bool& handled) {
+        log.push_back("menu " + std::to_string(at.x()) + "," + std::to_string(at.y()));
+        handled = true;
+    };
+    auto mouse = [panel](QEvent::Type type, Qt::MouseButton button, QPoint at) {
+        QMouseEvent e(type, at, panel->mapToGlobal(at), button,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : button, Qt::NoModifier);
+        QApplication::sendEvent(panel, &e);
+    };
+    const struct {
+        const char* name;
+        std::function<void()> action;
+        std::vector<std::string> logged;
+    } cases[] = {
+        {"right press and release on the surface",
+         [&] {
+             mouse(QEvent::MouseButtonPress, Qt::RightButton, {150, 50});
+             mouse(QEvent::MouseButtonRelease, Qt::RightButton, {150, 50});
+         },
+         {"down 2 at 150,50", "up 2"}},
+        {"left press and release on the header",
+         [&] {
+             mouse(QEvent::MouseButtonPress, Qt::LeftButton, {150, 10});
+             mouse(QEvent::MouseButtonRelease, Qt::LeftButton, {150, 10});
+         },
+         {"down 1 at 150,10", "up 1", "click"}},
+        {"released outside the panel: no click",
+         [&] {
+             mouse(QEvent::MouseButtonPress, Qt::LeftButton, {150, 10});
+             mouse(QEvent::MouseButtonRelease, Qt::LeftButton, {150, 500});
+         },
+         {"down 1 at 150,10", "up 1"}},
+        {"over a child control: nothing",
+         [&] {
+             mouse(QEvent::MouseButtonPress, Qt::LeftButton, {20, 45});
+             mouse(QEvent::MouseButtonRelease, Qt::LeftButton, {20, 45});
+             mouse(QEvent::MouseMove, Qt::NoButton, {20, 45});
+         },
+         {}},
+        {"double click",
+         [&] {
+             mouse(QEvent::MouseButtonDblClick, Qt::LeftButton, {150, 10});
+         },
+         {"double click", "down 1 at 150,10"}},
+        {"move without a button",
+         [&] {
+             mouse(QEvent::MouseMove, Qt::NoButton, {120, 30});
+         },
+         {"move 120,30"}},
+        {"context menu",
+         [&] {
+             QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(140, 20),
+                                 panel->mapToGlobal(QPoint(140, 20)));
+             EXPECT_TRUE(QApplication::sendEvent(panel, &e));
+         },
+         {"menu 140,20"}},
+        {"focus enters and leaves",
+         [&] {
+             edit->setFocus();
+             outside->setFocus();
+         },
+         {"enter", "exit"}},
+        {"resize",
+         [&] {
+             panel->OnResize = note("resize");
+             panel->resize(250, panel->height());
+         },
+         {"resize"}},
+    };
+    panel->SetExpandSteps(0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        c.action();
+        EXPECT_EQ(log, c.logged);
+        panel->SetExpandImmediately(true); // a left press toggles the panel
+    }
+    EXPECT_EQ(panel->Alignment(), taCenter);
+}
+
+// OnCanResize may refuse a height and OnConstrainedResize narrow the limits, as the toolkit asks
+// them before every size change.
+TEST_F(CollapsePanelTest, ResizeHandlersDecideTheHeight) {
+    UseStyle(30, 5);
+    TCollapsePanel* panel = NewPanel(100); // expanded height 106
+    panel->SetExpandSteps(0);
+    panel->OnCanResize = [](QObject*, int&, int& newHeight, bool& resize) { resize = newHeight != 30; };
+    panel->SetCollapse(true); // down to 30: refused
+    EXPECT_EQ(panel->Height(), 106);
+    panel->OnCanResize = nullptr;
+    panel->SetCollapse(false);
+    panel->OnConstrainedResize = [](QObject*, int&, int&, int&, int& maxHeight) { maxHeight = 80; };
+    panel->SetHeight(300);
+    EXPECT_EQ(panel->Height(), 80);
+}
+
+// The alignment request re-expands only a panel that owns no components: child controls do not
+// count, a timer made with the panel as its owner does.
+TEST_F(CollapsePanelTest, AlignmentRequestReExpandsOnlyAPanelThatOwnsNoComponents) {
+    UseStyle(30, 5);
+    for (const bool ownsATimer : {false, true}) {
+        SCOPED_TRACE(ownsATimer);
+        TCollapsePanel* panel = NewPanel(60); // a child from 40 to 60: height 66
+        ASSERT_EQ(panel->Height(), 66);
+        if (ownsATimer)
+            new QTimer(panel);
+        panel->findChild<QWidget*>()->setFixedHeight(60); // its bottom edge now at 100
+        QApplication::sendPostedEvents(panel, QEvent::LayoutRequest);
+        EXPECT_EQ(panel->Height(), ownsATimer ? 66 : 106);
+    }
+}
+
+// Loading adapts the contents to the style's background: every control built on the toolkit's panel
+// (the auto-size label and the band as well) stops drawing a background of its own, and one in the
+// button-face colour of its own takes its parent's colour; inside those the same goes on.
+TEST_F(CollapsePanelTest, LoadingPreparesEveryPanelBasedChild) {
+    auto* panel = new TCollapsePanel(form.get());
+    auto* buttonFaceLabel = new TAutoSizeLabel(panel);
+    buttonFaceLabel->SetColor(clBtnFace);
+    auto* redLabel = new TAutoSizeLabel(panel);
+    redLabel->SetColor(clRed);
+    Tov_Band* band = Tov_Band::Create<Tov_Band>(panel);
+    band->SetUseDefaultColorHandling(true);
+    band->SetColor(clBtnFace);
+    band->SetParentBackground(true);
+    auto* nestedLabel = new TAutoSizeLabel(band);
+    nestedLabel->SetColor(ColorToRGB(clBtnFace)); // the same colour given as RGB
+    const struct {
+        const char* name;
+        QWidget* control;
+        bool parentColor;
+    } cases[] = {
+        {"label in button face", buttonFaceLabel, true},
+        {"label in red", redLabel, false},
+        {"band in button face", band, true},
+        {"label in the band", nestedLabel, true},
+    };
+    for (const auto& c : cases)
+        ASSERT_FALSE(c.control->property("ParentColor").toBool()) << c.name;
+    panel->show(); // the after-loading step runs when the panel is first polished
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.control->property("ParentColor").toBool(), c.parentColor);
+        EXPECT_FALSE(c.control->property("ParentBackground").toBool());
+    }
 }
 
 TEST_F(CollapsePanelTest, IsVisibleLooksAtTheVerticalExtentOnTheScreen) {

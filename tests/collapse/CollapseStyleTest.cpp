@@ -277,6 +277,88 @@ TEST_F(StandardStyleTest, PaintingSetsThePanelColourWithoutAnotherPaint) {
     fresh->removeEventFilter(&counter);
 }
 
+// The pixels a change of the panel's look changes, as a bounding box.
+QRect ChangedBox(const QImage& a, const QImage& b) {
+    QRect box;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// Where a logical pixel covers 2 device pixels, the header is made at device pixels: the caption's
+// edges and the gradient's rows are not 2 x 2 blocks of one colour, as a stretched bitmap's would
+// be. At 1.5 the header, frame, shadow and the rest meet without a gap.
+TEST_F(StandardStyleTest, HeaderIsMadeAtDevicePixels) {
+    for (const qreal ratio : {2.0, 1.5}) {
+        SCOPED_TRACE(ratio);
+        QImage image(panel->size() * ratio, QImage::Format_RGB32);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::magenta);
+        panel->render(&image);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                ASSERT_NE(image.pixel(x, y), QColor(Qt::magenta).rgb()) << x << "," << y;
+        if (ratio != 2)
+            continue;
+        const QRect header = style->GetCollapsePanelHeaderRect(panel);
+        int mixedBlocks = 0;
+        for (int y = 2 * header.top(); y < 2 * (header.bottom() + 1); y += 2)
+            for (int x = 2 * header.left(); x < 2 * (header.right() + 1); x += 2) {
+                const QRgb c = image.pixel(x, y);
+                mixedBlocks += image.pixel(x + 1, y) != c || image.pixel(x, y + 1) != c ||
+                               image.pixel(x + 1, y + 1) != c;
+            }
+        EXPECT_GT(mixedBlocks, 100);
+    }
+}
+
+// At a class percent of 150 the caption's size holds the percent once (9 points become 14): the
+// caption is as wide as its text in that size, and the text's height fits the 30-pixel header.
+TEST_F(StandardStyleTest, CaptionAtClassPercent150IsScaledOnce) {
+    const int percent = CollapsePanelScaler()->ScalePercent();
+    CollapsePanelScaler()->SetScalePercent(150); // remakes the style at the new percent
+    auto* scaled = static_cast<TCollapsStyleStandard*>(CollapseHolder()->CollapsStyleObj());
+    const QString text = QStringLiteral("Kopfzeile");
+    panel->setFixedSize(300, 150);
+    panel->SetCaption(text);
+    const QImage withCaption = Render();
+    panel->SetCaption(QString());
+    const QImage without = Render();
+    const QRect header = scaled->GetCollapsePanelHeaderRect(panel);
+    QFont font(scaled->FontName(), scaled->FontSize(), QFont::Bold);
+    CollapsePanelScaler()->SetScalePercent(percent);
+    style = static_cast<TCollapsStyleStandard*>(CollapseHolder()->CollapsStyleObj());
+    EXPECT_EQ(header.height(), 30);
+    EXPECT_EQ(font.pointSize(), 14);
+    const QImage device = withCaption;
+    const QFontMetrics metrics(font, &device);
+    EXPECT_LE(metrics.height(), header.height());
+    const QRect ink = ChangedBox(withCaption, without);
+    // The ink is the glyphs with the glow (2 pixels) on both sides and the shadow (1 pixel).
+    EXPECT_NEAR(ink.width(), metrics.boundingRect(text).width() + 2 * 2, 4);
+}
+
+// The caption's 1-pixel shadow is drawn from the text the caption shows, so with a doubled
+// ampersand it ends where the caption ends instead of one ampersand further right.
+TEST_F(StandardStyleTest, CaptionShadowEndsWithTheCaption) {
+    for (const QString& text : {QStringLiteral("A & B"), QStringLiteral("A && B")}) {
+        SCOPED_TRACE(text.toStdString());
+        panel->SetCaption(QString());
+        const QImage gradient = Render();
+        panel->SetCaption(text);
+        style->SetFontShadowColor(clNone);
+        const QImage captionOnly = Render();
+        style->SetFontShadowColor(clBlack);
+        const QImage withShadow = Render();
+        const QRect caption = ChangedBox(gradient, captionOnly);
+        const QRect shadow = ChangedBox(captionOnly, withShadow);
+        ASSERT_FALSE(shadow.isEmpty());
+        EXPECT_LE(shadow.right(), caption.right() + 1);
+    }
+}
+
 TEST_F(StandardStyleTest, AsPanelIsFilledWithTheBaseColour) {
     panel->SetAsPanel(true);
     EXPECT_EQ(style->GetCollapsePanelBottomSpace(panel), -2);

@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <stdexcept>
@@ -209,6 +211,80 @@ TEST(AutoSizeLabel, BackgroundHandlerCanReplaceTheFill) {
     EXPECT_EQ(on.label->grab().toImage().pixelColor(1, 1), QColor(Qt::green));
     on.label->SetOnDrawBackground(nullptr);
     EXPECT_EQ(on.label->grab().toImage().pixelColor(1, 1), ToQColor(clBtnFace));
+}
+
+// What a background handler leaves to the label: DefaultDraw = false suppresses only the label's
+// own fill with the canvas brush. Under it lies the panel's own painting: the parent's background,
+// or with ParentBackground off the label's colour. No pixel is left as it was before the paint.
+TEST(AutoSizeLabel, BackgroundHandlerSuppressesOnlyTheLabelsOwnFill) {
+    const QColor parentColour(0, 160, 0);
+    const QColor ownColour(0, 0, 200);
+    const struct {
+        const char* name;
+        bool parentBackground;
+        std::function<void(QPainter&, bool&)> handler;
+        QColor topLeft;     // inside the quarter a handler may paint
+        QColor bottomRight; // elsewhere
+    } cases[] = {
+        {"nothing painted, parent's background", true, [](QPainter&, bool& d) { d = false; }, parentColour,
+         parentColour},
+        {"nothing painted, own colour", false, [](QPainter&, bool& d) { d = false; }, ownColour, ownColour},
+        {"a quarter painted", true,
+         [](QPainter& canvas, bool& d) {
+             canvas.fillRect(QRect(0, 0, 10, 5), Qt::yellow);
+             d = false;
+         },
+         QColor(Qt::yellow), parentColour},
+        {"another brush for the label's fill", true,
+         [](QPainter& canvas, bool&) { canvas.setBrush(QColor(Qt::red)); }, QColor(Qt::red), QColor(Qt::red)},
+        {"no handler", true, nullptr, ownColour, ownColour},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget parent;
+        parent.resize(100, 60);
+        QPalette palette = parent.palette();
+        palette.setColor(QPalette::Window, parentColour);
+        parent.setPalette(palette);
+        parent.setAutoFillBackground(true);
+        auto* label = new TAutoSizeLabel(&parent);
+        label->setGeometry(20, 10, 40, 30);
+        label->SetAutoHeight(false);
+        label->SetColor(FromQColor(ownColour));
+        label->SetParentBackground(c.parentBackground);
+        if (c.handler)
+            label->SetOnDrawBackground(
+                [&c](QObject*, QPainter& canvas, bool& defaultDraw) { c.handler(canvas, defaultDraw); });
+        QImage image(parent.size(), QImage::Format_RGB32);
+        image.fill(Qt::magenta); // stale pixels
+        parent.render(&image);
+        EXPECT_EQ(image.pixelColor(21, 11), c.topLeft);
+        EXPECT_EQ(image.pixelColor(58, 38), c.bottomRight);
+        EXPECT_EQ(image.pixelColor(5, 5), parentColour);
+    }
+}
+
+// On the screen: a label painted once, then given a handler that paints nothing, shows what lies
+// under it, not the fill of the earlier paint.
+TEST(AutoSizeLabel, RepaintWithAHandlerThatPaintsNothingLeavesNoStalePixels) {
+    QWidget parent;
+    parent.resize(100, 60);
+    QPalette palette = parent.palette();
+    palette.setColor(QPalette::Window, QColor(0, 160, 0));
+    parent.setPalette(palette);
+    parent.setAutoFillBackground(true);
+    auto* label = new TAutoSizeLabel(&parent);
+    label->setGeometry(20, 10, 40, 30);
+    label->SetAutoHeight(false);
+    label->SetColor(clRed);
+    Settle(&parent);
+    auto onScreen = [&] {
+        parent.repaint();
+        return parent.screen()->grabWindow(parent.winId()).toImage().pixelColor(30, 20);
+    };
+    ASSERT_EQ(onScreen(), QColor(Qt::red));
+    label->SetOnDrawBackground([](QObject*, QPainter&, bool& defaultDraw) { defaultDraw = false; });
+    EXPECT_EQ(onScreen(), QColor(0, 160, 0));
 }
 
 TEST(AutoSizeLabel, MainWindowNestStacksLabelButtonBandAndEdit) {

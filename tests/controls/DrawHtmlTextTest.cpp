@@ -2,7 +2,9 @@
 #include "tests/controls/ControlsTestSupport.h"
 
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QPainter>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -25,23 +27,30 @@ QFont Styled(bool bold, int pointSize = 0) {
 }
 
 // Metrics on the same kind of device the tests draw on.
-QFontMetrics Metrics(const QFont& font) {
+QFontMetricsF Metrics(const QFont& font) {
     static const QImage device = WhiteImage(1, 1);
-    return QFontMetrics(ExtentFont(font), &device);
+    return QFontMetricsF(ExtentFont(font), &device);
 }
 
-int W(const QString& text, const QFont& font = FixedTestFont()) {
+// Widths are not rounded: pieces sit where the whole line would put them.
+qreal W(const QString& text, const QFont& font = FixedTestFont()) {
     return Metrics(font).horizontalAdvance(text);
 }
 
+// A rectangle width that just holds a text of width w.
+int Whole(qreal w) {
+    return static_cast<int>(std::ceil(w));
+}
+
 int H(const QFont& font = FixedTestFont()) {
-    return Metrics(font).height();
+    static const QImage device = WhiteImage(1, 1);
+    return QFontMetrics(ExtentFont(font), &device).height();
 }
 
 // What the routine should have drawn: a piece of text with its top-left corner at (x, y).
 struct TPiece {
     QString text;
-    int x;
+    qreal x;
     int y;
     QFont font = FixedTestFont();
     QColor color = Qt::black;
@@ -79,7 +88,7 @@ QImage Expected(const std::vector<TPiece>& pieces) {
     for (const TPiece& piece : pieces) {
         painter.setFont(ExtentFont(piece.font));
         painter.setPen(piece.color);
-        painter.drawText(piece.x, piece.y + painter.fontMetrics().ascent(), piece.text);
+        painter.drawText(QPointF(piece.x, piece.y + painter.fontMetrics().ascent()), piece.text);
     }
     return image;
 }
@@ -96,21 +105,15 @@ struct TCase {
 std::vector<TCase> Cases() {
     const QFont bold = Styled(true);
     const int h = H();
-    const int shy = W(QStringLiteral("-"));
     QFont big = FixedTestFont();
     big.setPointSize(20);
     QFont boldIn = bold;
     std::vector<TCase> cases = {
         {"BoldSecondWord", "ab <B>cd</B>", 200, taLeftJustify, {{"ab", 0, 0}, {"cd", W("ab "), 0, bold}}, h},
-        {"SoftHyphenKeptOnOneLine",
-         "Trenn&shy;wort",
-         200,
-         taLeftJustify,
-         {{"Trenn", 0, 0}, {"wort", W("Trenn-") - shy, 0}},
-         h},
+        {"SoftHyphenKeptOnOneLine", "Trenn&shy;wort", 200, taLeftJustify, {{"Trennwort", 0, 0}}, h},
         {"SoftHyphenBrokenShowsHyphen",
          "Trenn&shy;wort",
-         W("Trenn-") + 2,
+         Whole(W("Trenn-")) + 2,
          taLeftJustify,
          {{"Trenn-", 0, 0}, {"wort", 0, h}},
          2 * h},
@@ -153,6 +156,18 @@ std::vector<TCase> Cases() {
          taLeftJustify,
          {{"a", 0, 0, FixedTestFont(), QColor(0, 0, 255)}},
          h},
+        {"SignedColourGroupKeepsItsByte",
+         "<FONT COLOR=+F00FF>a</FONT>",
+         200,
+         taLeftJustify,
+         {{"a", 0, 0, FixedTestFont(), QColor(0, 0, 255)}},
+         h},
+        {"ColourGroupWithABlankKeepsItsByte",
+         "<FONT COLOR=F 00FF>a</FONT>",
+         200,
+         taLeftJustify,
+         {{"a", 0, 0, FixedTestFont(), QColor(0, 0, 255)}},
+         h},
         {"UnknownTagIsDrawnLiterally", "<P>x", 200, taLeftJustify, {{"<P>", 0, 0}, {"x", W("<P>"), 0}}, h},
         {"UnclosedBracketIsText", "a <b", 200, taLeftJustify, {{"a", 0, 0}, {"<b", W("a "), 0}}, h},
         {"EmptyText", "", 200, taLeftJustify, {}, 0},
@@ -160,11 +175,11 @@ std::vector<TCase> Cases() {
         {"TrailingBreakAddsNothing", "ab<BR>", 200, taLeftJustify, {{"ab", 0, 0}}, h},
         {"NoBreakSpaceDoesNotWrap",
          "ab&nbsp;cd",
-         W("ab") + 2,
+         Whole(W("ab")) + 2,
          taLeftJustify,
          {{QStringLiteral("ab\u00A0cd"), 0, h}},
          2 * h},
-        {"HyphenIsABreak", "ab-cd", W("ab-") + 1, taLeftJustify, {{"ab-", 0, 0}, {"cd", 0, h}}, 2 * h},
+        {"HyphenIsABreak", "ab-cd", Whole(W("ab-")) + 1, taLeftJustify, {{"ab-", 0, 0}, {"cd", 0, h}}, 2 * h},
         {"WordWiderThanLineLeavesFirstLineEmpty", "abcdefgh", 10, taLeftJustify, {{"abcdefgh", 0, h}}, 2 * h},
         {"UnclosedFontTagDrawsFromTheFontBeforeIt",
          "a<B><FONT COLOR=#FF0000>b",
@@ -172,13 +187,14 @@ std::vector<TCase> Cases() {
          taLeftJustify,
          {{"a", 0, 0, boldIn}, {"b", W("a"), 0, boldIn, kRed}},
          h},
-        {"Centred", "ab", 100, taCenter, {{"ab", (100 - W("ab")) / 2, 0}}, h},
+        {"Centred", "ab", 100, taCenter, {{"ab", std::trunc((100 - W("ab")) / 2), 0}}, h},
         {"RightJustified", "ab", 100, taRightJustify, {{"ab", 100 - W("ab"), 0}}, h},
         {"CentredLinesIgnoreTrailingBlank",
          "ab cd",
-         W("ab ") + 1,
+         Whole(W("ab ")) + 1,
          taCenter,
-         {{"ab", (W("ab ") + 1 - W("ab")) / 2, 0}, {"cd", (W("ab ") + 1 - W("cd")) / 2, h}},
+         {{"ab", std::trunc((Whole(W("ab ")) + 1 - W("ab")) / 2), 0},
+          {"cd", std::trunc((Whole(W("ab ")) + 1 - W("cd")) / 2), h}},
          2 * h},
     };
     return cases;
@@ -197,8 +213,73 @@ TEST(DrawHtmlText, CaseTableDrawsPiecesMeasuresHeightAndRestoresTheCallersFont) 
     }
 }
 
+// A word whose halves stay on one line draws as the whole word, also where a logical pixel covers
+// 1.5 or 2 device pixels and a rounded piece width would show as a gap.
+TEST(DrawHtmlText, SoftHyphenHalvesJoinAsTheWholeWordAtEveryPixelRatio) {
+    for (const qreal ratio : {1.0, 1.25, 1.5, 2.0}) {
+        for (const QString& word :
+             {QStringLiteral("Tren&shy;nern"), QStringLiteral("Trenn&shy;wort"),
+              QStringLiteral("Sil&shy;ben&shy;tren&shy;nung"), QStringLiteral("wei&shy;chen Tren&shy;ner")}) {
+            SCOPED_TRACE(testing::Message() << ratio << " " << word.toStdString());
+            auto canvas = [ratio] {
+                QImage image =
+                    WhiteImage(static_cast<int>(kImageWidth * ratio), static_cast<int>(kImageHeight * ratio));
+                image.setDevicePixelRatio(ratio);
+                return image;
+            };
+            QImage drawn = canvas();
+            {
+                QPainter painter(&drawn);
+                painter.setFont(FixedTestFont());
+                painter.setPen(Qt::black);
+                QRect rect(3, 2, 300, 100);
+                DrawHtmlText(painter, word, taLeftJustify, false, rect);
+            }
+            QImage whole = canvas();
+            {
+                QPainter painter(&whole);
+                painter.setFont(ExtentFont(FixedTestFont()));
+                painter.setPen(Qt::black);
+                const QString text = QString(word).remove(QStringLiteral("&shy;"));
+                painter.drawText(QPointF(3, 2 + painter.fontMetrics().ascent()), text);
+            }
+            EXPECT_TRUE(drawn == whole);
+        }
+    }
+}
+
+// SIZE= takes an integer: points, a negative pixel height, or 0 for the default height (that of
+// the application's default font); anything else leaves the size alone.
+TEST(DrawHtmlText, FontSizeAttribute) {
+    const QFont caller = FixedTestFont(30);
+    QFont defaultHeight = caller;
+    defaultHeight.setPointSizeF(QGuiApplication::font().pointSizeF());
+    ASSERT_GT(QGuiApplication::font().pointSizeF(), 0) << "the default font is sized in points";
+    QFont points = caller;
+    points.setPointSize(14);
+    const struct {
+        const char* size;
+        QFont font;
+    } cases[] = {{"0", defaultHeight}, {"14", points}, {"-20", FixedTestFont(20)}, {"x", caller}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        QImage drawn = WhiteImage(kImageWidth, kImageHeight);
+        QPainter painter(&drawn);
+        painter.setFont(caller);
+        painter.setPen(Qt::black);
+        const QString text = QStringLiteral("<FONT SIZE=%1>Ag</FONT>").arg(QLatin1String(c.size));
+        QRect measured(0, 0, 200, 100);
+        DrawHtmlText(painter, text, taLeftJustify, true, measured);
+        QRect rect(0, 0, 200, 100);
+        DrawHtmlText(painter, text, taLeftJustify, false, rect);
+        painter.end();
+        EXPECT_EQ(measured.height(), H(c.font));
+        EXPECT_TRUE(drawn == Expected({{"Ag", 0, 0, c.font}}));
+    }
+}
+
 TEST(DrawHtmlText, RectangleOriginMovesEveryPiece) {
-    const TDrawn drawn = Draw("ab cd", W("ab ") + 1, taLeftJustify, {7, 11});
+    const TDrawn drawn = Draw("ab cd", Whole(W("ab ")) + 1, taLeftJustify, {7, 11});
     EXPECT_TRUE(drawn.image == Expected({{"ab", 7, 11}, {"cd", 7, 11 + H()}}));
     EXPECT_EQ(drawn.measuredHeight, 2 * H());
 }
@@ -214,8 +295,8 @@ TEST(DrawHtmlText, FontColourTagDrawsRedPixelsOnlyInside) {
             }
         return red;
     };
-    EXPECT_GT(redIn(0, W("MMM")), 0);
-    EXPECT_EQ(redIn(W("MMM "), kImageWidth), 0);
+    EXPECT_GT(redIn(0, Whole(W("MMM"))), 0);
+    EXPECT_EQ(redIn(Whole(W("MMM ")), kImageWidth), 0);
 }
 
 TEST(DrawHtmlText, TokensKeepTheirBreakCharacters) {

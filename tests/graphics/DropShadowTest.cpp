@@ -1,6 +1,7 @@
 #include "graphics/XGraphic.h"
 
 #include <QPainter>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -136,6 +137,51 @@ TEST(DropShadow, ZeroWidthGetsCornersButNoHorizontalStrips) {
     EXPECT_TRUE(painted.contains(QRect(20, 28, 5, 5))); // bottom-right corner, at the same x
     EXPECT_TRUE(painted.contains(QRect(20, 20, 5, 8))); // right strip
     EXPECT_FALSE(painted.contains(QPoint(20, 33)));     // nothing below the corners
+}
+
+// The standard collapse style's shadow (radius 9) on a device with a pixel ratio above 1: painted
+// over the background into a region whose rest is then filled, as the style paints.
+struct TRatioCase {
+    qreal ratio;
+    int tileRadius; // 9 logical pixels in device pixels
+};
+
+TEST(DropShadow, AtDevicePixelRatiosTheFallOffIsSmoothAndMeetsTheRest) {
+    const QRect dest(10, 10, 40, 30);
+    for (const TRatioCase& c : {TRatioCase{1.5, 14}, TRatioCase{2, 18}, TRatioCase{1.25, 11}}) {
+        SCOPED_TRACE(c.ratio);
+        TDropShadow shadow;
+        shadow.SetRadius(9);
+        shadow.SetGlobalAlpha(96);
+        QImage canvas(QSize(70, 60) * c.ratio, QImage::Format_RGB32);
+        canvas.setDevicePixelRatio(c.ratio);
+        canvas.fill(Qt::magenta);
+        {
+            QPainter painter(&canvas);
+            QRegion rest(QRect(0, 0, 70, 60));
+            shadow.DropShadow(painter, dest, true, clWhite, &rest);
+            for (const QRect& r : rest)
+                painter.fillRect(r, Qt::white);
+        }
+        EXPECT_EQ(shadow.TileRadius(), c.tileRadius);
+        for (int y = 0; y < canvas.height(); ++y)
+            for (int x = 0; x < canvas.width(); ++x)
+                ASSERT_NE(canvas.pixel(x, y), QColor(Qt::magenta).rgb()) << x << "," << y;
+        // Below the rectangle every device row of the band is lighter than the one above it: no
+        // step of the fall-off is stretched over two rows.
+        const int x = static_cast<int>(30 * c.ratio);
+        const int first = static_cast<int>(std::floor(40 * c.ratio + 0.5));
+        const int end = static_cast<int>(std::floor(49 * c.ratio + 0.5));
+        for (int y = first + 1; y < end; ++y)
+            ASSERT_GT(qRed(canvas.pixel(x, y)), qRed(canvas.pixel(x, y - 1))) << y;
+        EXPECT_LT(qRed(canvas.pixel(x, first)), 110); // the strongest step lies next to the rectangle
+        EXPECT_EQ(canvas.pixel(x, end), QColor(Qt::white).rgb());
+    }
+    TDropShadow shadow;
+    shadow.SetRadius(9);
+    Built(shadow); // on a plain image again: the tiles are remade at the logical radius
+    EXPECT_EQ(shadow.TileRadius(), 9);
+    EXPECT_EQ(shadow.Tile(1)->Height(), 9);
 }
 
 } // namespace

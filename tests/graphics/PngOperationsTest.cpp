@@ -1,9 +1,12 @@
 #include "graphics/XGraphic.Bitmap.h"
 #include "graphics/XGraphic.h"
+#include "platform/Rounding.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QPainter>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <random>
 
 namespace orma {
 namespace {
@@ -156,6 +159,16 @@ TEST(MaskToPngAlpha, MaximumAndTint) {
     EXPECT_EQ(png.ColorPlane().pixelColor(1, 0), ToQColor(BlendColors(clBlack, clWhite, 250 / 255.0)));
 }
 
+TEST(MaskToPngAlpha, PremultipliedMaskGivesItsStoredBlueByte) {
+    TPngImage png = PngWithAlpha(2, 1, Qt::black, 10);
+    QImage mask(2, 1, QImage::Format_ARGB32_Premultiplied);
+    mask.fill(Qt::transparent);
+    *reinterpret_cast<QRgb*>(mask.scanLine(0)) = qRgba(50, 60, 70, 128);
+    MaskToPngAlpha(png, mask, 0, 0, false, clNone);
+    EXPECT_EQ(png.AlphaScanline(0)[0], 70); // not 139, the un-premultiplied blue
+    EXPECT_EQ(png.AlphaScanline(0)[1], 0);
+}
+
 TEST(SharpenPng, SharpensColoursKeepsAlpha) {
     TPngImage png = PngWithAlpha(3, 3, Qt::black, 77);
     png.ColorPlane().setPixelColor(1, 1, QColor(100, 100, 100));
@@ -204,6 +217,62 @@ TEST(ResizePng, ShrinkAveragesBoxes) {
     EXPECT_EQ(png.AlphaScanline(0)[1], 255);
 }
 
+// One row of a halftone shrink as the box average it stands for: target pixel t is the mean of the
+// source span [t * W / n, (t + 1) * W / n), a partly covered pixel by its share.
+QImage BoxAverageRow(const QImage& row, int n) {
+    const int width = row.width();
+    const double scale = static_cast<double>(width) / n;
+    QImage result(n, 1, QImage::Format_BGR888);
+    for (int t = 0; t < n; ++t)
+        for (int c = 0; c < 3; ++c) {
+            double sum = 0;
+            for (int s = static_cast<int>(std::floor(t * scale)); s < width && s < (t + 1) * scale; ++s)
+                sum += (std::min<double>((t + 1) * scale, s + 1) - std::max<double>(t * scale, s)) / scale *
+                       row.constScanLine(0)[3 * s + c];
+            result.scanLine(0)[3 * t + c] = ClampRound(sum);
+        }
+    return result;
+}
+
+// A one-row shrink without GDI+, rebuilt from its steps: the blur radii are W / n - 1 (colour) and
+// W / (2n) - 1 (mask), worked out exactly and rounded to single once; one row needs no vertical
+// averaging, and the sharpen leaves it alone (its diagonal neighbours lie outside).
+struct TShrunkRow {
+    QImage colour;
+    QImage alpha;
+};
+
+TShrunkRow ReferenceRowShrink(const TPngImage& png, int n) {
+    const long double width = png.Width();
+    QImage colour = png.ColorPlane();
+    BlurBitmap(colour, static_cast<float>(std::max(0.0L, width / n - 1)));
+    QImage mask = PngAlphaToMask(png, false, 0, 1);
+    BlurBitmap(mask, static_cast<float>(std::max(0.0L, width / (2 * n) - 1)));
+    return {BoxAverageRow(colour, n), BoxAverageRow(mask, n)};
+}
+
+// Sizes whose radii single-precision steps would get an ulp wrong, in a way that shows in the bytes.
+TEST(ResizePng, ShrinkBlurRadiiAreRoundedToSingleOnce) {
+    const struct {
+        int width;
+        int newWidth;
+    } cases[] = {{8, 3}, {16, 3}, {16, 7}, {28, 6}, {84, 9}, {12, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " -> " << c.newWidth);
+        TPngImage png(TPngImage::COLOR_RGBALPHA, 8, c.width, 1);
+        std::mt19937 random(static_cast<uint32_t>(c.width * 31 + c.newWidth));
+        for (int x = 0; x < 3 * c.width; ++x)
+            png.Scanline(0)[x] = static_cast<uint8_t>(random() & 0xFF);
+        for (int x = 0; x < c.width; ++x)
+            png.AlphaScanline(0)[x] = static_cast<uint8_t>(random() & 0xFF);
+        const TShrunkRow expected = ReferenceRowShrink(png, c.newWidth);
+        ResizePng(png, c.newWidth, 1, false);
+        EXPECT_EQ(png.ColorPlane(), expected.colour);
+        for (int x = 0; x < c.newWidth; ++x)
+            EXPECT_EQ(png.AlphaScanline(0)[x], expected.alpha.constScanLine(0)[3 * x]) << x;
+    }
+}
+
 TEST(ResizePng, OpaqueImageStaysOpaque) {
     TPngImage png(TPngImage::COLOR_RGB, 8, 20, 10);
     ResizePng(png, 10, 0, false);
@@ -244,7 +313,9 @@ TEST(IconToPng, KeepsColoursAndAlpha) {
     EXPECT_EQ(png->ColorPlane().pixelColor(1, 0), QColor(10, 20, 30));
     QImage opaque(2, 2, QImage::Format_RGB32);
     opaque.fill(Qt::red);
-    EXPECT_EQ(IconToPng(opaque)->AlphaScanline(1)[1], 255);
+    const auto withoutTransparency = IconToPng(opaque);
+    EXPECT_FALSE(withoutTransparency->HasAlpha());
+    EXPECT_EQ(withoutTransparency->ColorPlane().pixelColor(1, 1), QColor(Qt::red));
 }
 
 TEST(IconToPng, IconAtAGivenSize) {
@@ -322,6 +393,44 @@ TEST_F(DrawImageListItemTest, SquareModesDrawIntoTheCentredSquare) {
         EXPECT_EQ(Draw(QRect(0, 0, 100, 40), false, mode, 1, &images), QRect(30, 0, 40, 40)) << int(mode);
         canvas.fill(Qt::white);
         EXPECT_EQ(Draw(QRect(0, 0, 40, 60), false, mode, 1, &images), QRect(0, 10, 40, 40)) << int(mode);
+    }
+}
+
+// Mode 1 shrinks a 12 x 12 item of one-pixel columns into 4 x 4 device pixels: each pixel is the
+// average of three columns, two of one kind and one of the other (a bilinear stretch would pick one).
+TEST(DrawImageListItem, ModeOneShrinksWithBoxAverages) {
+    const struct {
+        const char* name;
+        QRgb odd; // the colour of the odd columns; the even ones are black
+        qreal ratio;
+        int square; // logical side; 4 device pixels either way
+    } cases[] = {
+        {"white columns", qRgb(255, 255, 255), 1, 4},
+        {"transparent columns", qRgba(255, 0, 0, 0), 1, 4},
+        {"white columns at ratio 2", qRgb(255, 255, 255), 2, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage item(12, 12, QImage::Format_ARGB32);
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 12; ++x)
+                item.setPixel(x, y, x % 2 ? c.odd : qRgb(0, 0, 0));
+        TImageList images(12, 12);
+        images.Add(item);
+        QImage canvas(4, 4, QImage::Format_RGB32);
+        canvas.setDevicePixelRatio(c.ratio);
+        canvas.fill(Qt::white);
+        {
+            QPainter painter(&canvas);
+            DrawImageListItem(painter, &images, 0, QRect(0, 0, c.square, c.square), false, 1, 1);
+        }
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) {
+                // Columns 3x .. 3x + 2 hold two black ones for an even x and one for an odd x; a
+                // transparent column shows the white canvas, as a white one does.
+                const int blackColumns = x % 2 ? 1 : 2;
+                ASSERT_NEAR(qRed(canvas.pixel(x, y)), (3 - blackColumns) * 255 / 3, 1) << x << "," << y;
+            }
     }
 }
 
