@@ -3,14 +3,19 @@
 #include "app/BuildSettings.h"
 #include "app/SignInButton.h"
 #include "app/TitleBar.h"
+#include "auth/ov_SimpleEdgeBrowserWindow.Loader.h"
 #include "controls/AutoSizeLabel.h"
 #include "controls/ov_Band.h"
 #include "crypto/ov_Password_Tools.h"
 #include "env/ov_Scale.h"
 #include "platform/Application.h"
 
+#include <QAbstractEventDispatcher>
 #include <QEvent>
 #include <QLineEdit>
+#include <QWindow>
+#include <exception>
+#include <memory>
 
 namespace orma {
 namespace {
@@ -42,6 +47,16 @@ Tov_Band* NewBand(QWidget* parent, const char* name, int borderWidth, TAlign ali
     band->SetAlign(align);
     band->SetAutoSize(true);
     return band;
+}
+
+// Loading the plugin and starting the web engine block the GUI thread for a while, so this runs in
+// the event loop's idle time, in steps. A failure is left to the click, which meets it again and
+// reports it.
+void WarmUpSignIn() {
+    try {
+        LoadBrowserWindowFactory().WarmUp();
+    } catch (const std::exception&) {
+    }
 }
 
 } // namespace
@@ -128,6 +143,19 @@ TForm55::~TForm55() {
 void TForm55::BeforeDestruction() {
     // The field is emptied before the authenticator goes; destroying it stops its listener.
     fAuth.reset();
+}
+
+void TForm55::WarmUpSignInWhenIdle() {
+    auto waiting = std::make_shared<QMetaObject::Connection>();
+    // The dispatcher is about to sleep: every event so far, the first paint among them, is done.
+    *waiting = connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+                       [this, waiting] {
+                           const QWindow* window = windowHandle();
+                           if (!window || !window->isExposed())
+                               return;
+                           disconnect(*waiting);
+                           QMetaObject::invokeMethod(this, &WarmUpSignIn, Qt::QueuedConnection);
+                       });
 }
 
 void TForm55::JvBitmapButton1Click() {
