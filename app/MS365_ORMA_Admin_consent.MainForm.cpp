@@ -13,7 +13,9 @@
 #include <QAbstractEventDispatcher>
 #include <QEvent>
 #include <QLineEdit>
+#include <QTimer>
 #include <QWindow>
+#include <chrono>
 #include <exception>
 #include <memory>
 
@@ -49,9 +51,13 @@ Tov_Band* NewBand(QWidget* parent, const char* name, int borderWidth, TAlign ali
     return band;
 }
 
-// Loading the plugin and starting the web engine block the GUI thread for a while, so this runs in
-// the event loop's idle time, in steps. A failure is left to the click, which meets it again and
-// reports it.
+// The warm-up stalls the GUI thread for a moment; by this time after the first paint the window has
+// reached the screen, and a user has not yet reached the button.
+constexpr std::chrono::milliseconds kWarmUpAfterPaint{100};
+
+// Loading the plugin and starting the web engine block the GUI thread for a while, so this runs
+// after the first paint, in steps. A failure is left to the click, which meets it again and reports
+// it.
 void WarmUpSignIn() {
     try {
         LoadBrowserWindowFactory().WarmUp();
@@ -145,16 +151,17 @@ void TForm55::BeforeDestruction() {
     fAuth.reset();
 }
 
-void TForm55::WarmUpSignInWhenIdle() {
+void TForm55::WarmUpSignInAfterFirstPaint() {
     auto waiting = std::make_shared<QMetaObject::Connection>();
-    // The dispatcher is about to sleep: every event so far, the first paint among them, is done.
+    // Every event so far is done when the dispatcher is about to sleep; exposed, the window has been
+    // painted by then.
     *waiting = connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
                        [this, waiting] {
                            const QWindow* window = windowHandle();
                            if (!window || !window->isExposed())
                                return;
                            disconnect(*waiting);
-                           QMetaObject::invokeMethod(this, &WarmUpSignIn, Qt::QueuedConnection);
+                           QTimer::singleShot(kWarmUpAfterPaint, this, &WarmUpSignIn);
                        });
 }
 

@@ -1,6 +1,6 @@
 // The first click on the sign-in button: from the click to the browser window shown, and to the
 // consent page loaded (the identity-platform simulator on loopback). The program warms the web
-// engine up in its idle time after the first paint, and so does this; it prints when the warm-up was
+// engine up shortly after the first paint, and so does this; it prints when the warm-up was
 // done (a hidden browser window waiting on the blank page) and clicks 1.5 s after the window was
 // shown, or after the milliseconds given as its argument. The web engine is not linked here, so the
 // plugin loads it, as in the program. Run it a few times (bench/first-click.sh); each run is a new
@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     simulator.Start();
     auto form55 = orma::TForm55::Create();
     form55->show();
-    form55->WarmUpSignInWhenIdle();
+    form55->WarmUpSignInAfterFirstPaint();
 
     const int clickAfterMs = argc > 1 ? std::atoi(argv[1]) : kDefaultClickAfterMs;
     QElapsedTimer sinceShow;

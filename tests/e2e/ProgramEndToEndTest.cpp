@@ -202,10 +202,10 @@ TEST_F(ProgramEndToEnd, ABusyPortIsReportedAndTheButtonWorksAgainAfterwards) {
     EXPECT_TRUE(test::ShownErrors().isEmpty()) << test::ShownErrors().join('\n').toStdString();
 }
 
-// The program's own start: the web engine warms up in the idle time after the first paint, its
+// The program's own start: the web engine warms up shortly after the first paint, its
 // window waits hidden on the blank page (nothing fetched), and the first click shows that window.
-TEST_F(ProgramEndToEnd, TheWebEngineWarmsUpWhenIdleAndTheFirstClickShowsItsWindow) {
-    form->WarmUpSignInWhenIdle();
+TEST_F(ProgramEndToEnd, TheWebEngineWarmsUpAfterTheFirstPaintAndTheFirstClickShowsItsWindow) {
+    form->WarmUpSignInAfterFirstPaint();
     QPointer<QDialog> warm;
     // An event loop that sleeps when idle, as the program's does (processEvents never sleeps).
     QEventLoop loop;
