@@ -9,7 +9,9 @@
 # Usage: bench/idle-cpu.sh [--settle SECONDS] [--span SECONDS] PROGRAM [ARGUMENTS...]
 #   bench/idle-cpu.sh build-bench/app/orma-admin-consent
 #   bench/idle-cpu.sh build-bench/examples/collapse-gallery/orma-collapse-gallery --animate
-# Runs under Xvfb when there is no display; the program gets a settings folder of its own.
+# Runs under Xvfb when there is no display; the program gets a settings folder of its own. Without a
+# window manager its window never gets the focus; QT_QPA_PLATFORM=offscreen gives it the focus, as a
+# desktop would, so that what only a focused window does (a blinking caret) shows too.
 set -euo pipefail
 settle=5
 span=20
@@ -24,7 +26,7 @@ done
 if [ -z "${DISPLAY:-}" ] && [ -z "${ORMA_BENCH_IN_XVFB:-}" ]; then
     ORMA_BENCH_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1600x1200x24" "$0" --settle "$settle" --span "$span" "$@"
 fi
-export QT_QPA_PLATFORM=xcb
+export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-xcb}"
 # Chromium refuses to run as root with its sandbox on.
 [ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
 
