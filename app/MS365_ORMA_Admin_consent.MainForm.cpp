@@ -10,8 +10,14 @@
 #include "env/ov_Scale.h"
 #include "platform/Application.h"
 
+#include <QAbstractEventDispatcher>
 #include <QEvent>
 #include <QLineEdit>
+#include <QTimer>
+#include <QWindow>
+#include <chrono>
+#include <exception>
+#include <memory>
 
 namespace orma {
 namespace {
@@ -44,6 +50,11 @@ Tov_Band* NewBand(QWidget* parent, const char* name, int borderWidth, TAlign ali
     band->SetAutoSize(true);
     return band;
 }
+
+// The warm-up stalls the GUI thread for a moment; by this time after the first paint the window has
+// reached the screen, and a user has not yet reached the button.
+constexpr std::chrono::milliseconds kWarmUpAfterPaint{100};
+
 
 } // namespace
 
@@ -132,6 +143,22 @@ TForm55::~TForm55() {
 void TForm55::BeforeDestruction() {
     // The field is emptied before the authenticator goes; destroying it stops its listener.
     fAuth.reset();
+}
+
+void TForm55::WarmUpSignInAfterFirstPaint() {
+    auto waiting = std::make_shared<QMetaObject::Connection>();
+    // Every event so far is done when the dispatcher is about to sleep; exposed, the window has been
+    // painted by then.
+    *waiting = connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+                       [this, waiting] {
+                           const QWindow* window = windowHandle();
+                           if (!window || !window->isExposed())
+                               return;
+                           disconnect(*waiting);
+                           // Loading the plugin and starting the web engine block the GUI thread
+                           // for a while, so this runs after the first paint, in steps.
+                           QTimer::singleShot(kWarmUpAfterPaint, this, [this] { fBrowserWindows.WarmUp(); });
+                       });
 }
 
 void TForm55::JvBitmapButton1Click() {

@@ -37,6 +37,10 @@ public:
 
     // Runs the consent; returns when the browser window has closed.
     void JvBitmapButton1Click();
+    // Shortly after the window's first paint, loads the browser window and lets it start the web
+    // engine, so that the first click need not wait for them. The program calls it after show(); the
+    // window's own tests leave the web engine alone.
+    void WarmUpSignInAfterFirstPaint();
     void AuthOAuthError(QObject* Sender, Tov_OAuth20_ErrorType ErrorType, const QString& ErrorMsg,
                         const QString& ErrorDescription);
     void AuthTenantChanged(QObject* Sender, const QString& NewTenant);

@@ -1,6 +1,7 @@
 // Program entry: no command line is read.
 #include "app/MS365_ORMA_Admin_consent.MainForm.h"
 #include "app/ModuleOrder.h"
+#include "platform/CaretBlink.h"
 #include "platform/StartupSequence.h"
 
 #include <QGuiApplication>
@@ -10,10 +11,12 @@
 int main(int argc, char** argv) {
     try {
         orma::TStartupSequence sequence(argc, argv, orma::ProgramModules());
+        const orma::TCaretBlinkTimeout caretBlinkTimeout;
         // Lets the desktop match the window to the installed .desktop entry and its icon.
         QGuiApplication::setDesktopFileName(QStringLiteral("orma-admin-consent"));
         auto form55 = orma::TForm55::Create();
         form55->show();
+        form55->WarmUpSignInAfterFirstPaint();
         return sequence.Application().exec();
     } catch (const std::exception& e) {
         // Only a failed start-up gets here (later errors are shown in the running program); the

@@ -26,6 +26,11 @@ public:
     virtual ~IBrowserWindowFactory() = default;
     // Throws when the web view cannot be made at all.
     [[nodiscard]] virtual std::unique_ptr<IBrowserWindow> CreateBrowserWindow() = 0;
+    // Starts the web engine and makes the next window ahead, hidden and blank (nothing is fetched),
+    // so that the first consent does not wait for them; the next CreateBrowserWindow hands it out.
+    // Runs in steps queued on the GUI thread, input being handled between them. A failure only ends
+    // the warm-up: CreateBrowserWindow meets it again and reports it.
+    virtual void WarmUp() {}
 };
 
 } // namespace orma

@@ -6,7 +6,9 @@
 #include <QCoreApplication>
 #include <QFrame>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <stdexcept>
 
@@ -82,18 +84,70 @@ void TSimpleEdgeBrowserWindow::done(int result) {
 
 // The consent page must not stay loaded in a hidden window that may be shown again later.
 void TSimpleEdgeBrowserWindow::FormCloseQuery() {
+    OpenBlank();
+}
+
+void TSimpleEdgeBrowserWindow::OpenBlank() {
     EdgeBrowser_->setUrl(BlankPage);
 }
 
 void TSimpleEdgeBrowserWindow::ContinueInSystemBrowser() {
     // One sign-in at a time: the embedded page is left for the system browser's.
-    EdgeBrowser_->setUrl(BlankPage);
+    OpenBlank();
     pages_->setCurrentWidget(waiting_);
     waiting_->Open(url_);
 }
 
+TSimpleEdgeBrowserWindowPlugin::TSimpleEdgeBrowserWindowPlugin() {
+    // Web views must be gone before the application object.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        fWarming = false;
+        fWarmWindow.reset();
+    });
+}
+
 std::unique_ptr<IBrowserWindow> TSimpleEdgeBrowserWindowPlugin::CreateBrowserWindow() {
+    fWarming = false; // a click during the warm-up takes what is ready and makes the rest itself
+    if (fWarmWindow)
+        return std::move(fWarmWindow);
     return std::make_unique<TSimpleEdgeBrowserWindow>();
+}
+
+// Each step blocks the GUI thread for a while (starting the web engine most), so each gets its own
+// pass of the event loop.
+void TSimpleEdgeBrowserWindowPlugin::WarmUp() {
+    if (fWarming || fWarmWindow)
+        return;
+    fWarming = true;
+    WarmUpStep(&TSimpleEdgeBrowserWindowPlugin::StartWebEngine);
+}
+
+void TSimpleEdgeBrowserWindowPlugin::WarmUpStep(void (TSimpleEdgeBrowserWindowPlugin::*step)()) {
+    QTimer::singleShot(0, this, [this, step] {
+        if (!fWarming)
+            return;
+        try {
+            (this->*step)();
+        } catch (const std::exception&) {
+            fWarming = false; // CreateBrowserWindow reports it when it is really needed
+        }
+    });
+}
+
+void TSimpleEdgeBrowserWindowPlugin::StartWebEngine() {
+    CheckWebViewCanStart();
+    QWebEngineProfile::defaultProfile();
+    WarmUpStep(&TSimpleEdgeBrowserWindowPlugin::MakeWarmWindow);
+}
+
+void TSimpleEdgeBrowserWindowPlugin::MakeWarmWindow() {
+    fWarmWindow = std::make_unique<TSimpleEdgeBrowserWindow>();
+    WarmUpStep(&TSimpleEdgeBrowserWindowPlugin::StartWarmWindow);
+}
+
+void TSimpleEdgeBrowserWindowPlugin::StartWarmWindow() {
+    fWarming = false;
+    fWarmWindow->OpenBlank();
 }
 
 } // namespace orma

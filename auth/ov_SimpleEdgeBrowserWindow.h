@@ -27,6 +27,8 @@ public:
     void done(int result) override;
 
     [[nodiscard]] QWebEngineView* EdgeBrowser() const { return EdgeBrowser_; }
+    // Opens the blank page, as a close leaves the view (creating its page and renderer the first time).
+    void OpenBlank();
 
 private:
     void FormCloseQuery();
@@ -46,7 +48,18 @@ class TSimpleEdgeBrowserWindowPlugin : public QObject, public IBrowserWindowFact
     Q_PLUGIN_METADATA(IID ORMA_BROWSER_WINDOW_FACTORY_IID)
     Q_INTERFACES(orma::IBrowserWindowFactory)
 public:
+    TSimpleEdgeBrowserWindowPlugin();
     [[nodiscard]] std::unique_ptr<IBrowserWindow> CreateBrowserWindow() override;
+    void WarmUp() override;
+
+private:
+    void WarmUpStep(void (TSimpleEdgeBrowserWindowPlugin::*step)());
+    void StartWebEngine();
+    void MakeWarmWindow();
+    void StartWarmWindow();
+
+    bool fWarming = false;
+    std::unique_ptr<TSimpleEdgeBrowserWindow> fWarmWindow;
 };
 
 } // namespace orma

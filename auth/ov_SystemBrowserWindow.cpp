@@ -81,4 +81,12 @@ std::unique_ptr<IBrowserWindow> TSystemBrowserFallbackFactory::CreateBrowserWind
     return std::make_unique<TSystemBrowserWindow>(reason);
 }
 
+void TSystemBrowserFallbackFactory::WarmUp() {
+    try {
+        loadPlugin_().WarmUp();
+    } catch (const std::exception&) {
+        // The click meets the failure again and offers the system browser.
+    }
+}
+
 } // namespace orma

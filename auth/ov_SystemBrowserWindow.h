@@ -42,6 +42,8 @@ public:
     explicit TSystemBrowserFallbackFactory(PluginLoader loadPlugin);
 
     [[nodiscard]] std::unique_ptr<IBrowserWindow> CreateBrowserWindow() override;
+    // Warms the plugin's web engine when the plugin loads; without it there is nothing to warm.
+    void WarmUp() override;
 
 private:
     PluginLoader loadPlugin_;

@@ -1,7 +1,10 @@
-// The web view's cold start on the first click: from the click on the sign-in button to the browser
-// window shown, and to the consent page loaded (the identity-platform simulator on loopback). The web
-// engine is not linked here, so the first click pays for loading it, as in the program.
-// Run it a few times (bench/first-click.sh); each run is a new process and so a cold start.
+// The first click on the sign-in button: from the click to the browser window shown, and to the
+// consent page loaded (the identity-platform simulator on loopback). The program warms the web
+// engine up shortly after the first paint, and so does this; it prints when the warm-up was
+// done (a hidden browser window waiting on the blank page) and clicks 1.5 s after the window was
+// shown, or after the milliseconds given as its argument. The web engine is not linked here, so the
+// plugin loads it, as in the program. Run it a few times (bench/first-click.sh); each run is a new
+// process and so a cold start.
 #include "app/BuildSettings.h"
 #include "app/MS365_ORMA_Admin_consent.MainForm.h"
 #include "app/ModuleOrder.h"
@@ -14,9 +17,25 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
+
+constexpr int kDefaultClickAfterMs = 1500;
+
+// The warm-up's window: a hidden browser window on the blank page.
+bool WarmWindowWaits() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && !dialog->isVisible())
+            for (QWidget* child : dialog->findChildren<QWidget*>())
+                if (child->inherits("QWebEngineView") &&
+                    child->property("url").toUrl() == QUrl(QStringLiteral("about:blank")))
+                    return true;
+    return false;
+}
 
 QWidget* WebView(QDialog* browser) {
     for (QWidget* child : browser->findChildren<QWidget*>())
@@ -36,6 +55,26 @@ int main(int argc, char** argv) {
     simulator.Start();
     auto form55 = orma::TForm55::Create();
     form55->show();
+    form55->WarmUpSignInAfterFirstPaint();
+
+    const int clickAfterMs = argc > 1 ? std::atoi(argv[1]) : kDefaultClickAfterMs;
+    QElapsedTimer sinceShow;
+    sinceShow.start();
+    qint64 warmMs = -1;
+    // The longest time the event loop could not answer (input would have waited as long), from the
+    // first paint on: the warm-up's steps.
+    qint64 lastTickMs = -1, longestPauseMs = 0;
+    QTimer warmPoll;
+    warmPoll.setInterval(1);
+    QObject::connect(&warmPoll, &QTimer::timeout, [&] {
+        const qint64 now = sinceShow.elapsed();
+        if (lastTickMs >= 0 && form55->windowHandle()->isExposed())
+            longestPauseMs = std::max(longestPauseMs, now - lastTickMs);
+        lastTickMs = now;
+        if (warmMs < 0 && WarmWindowWaits())
+            warmMs = now;
+    });
+    warmPoll.start();
 
     QElapsedTimer clock;
     qint64 shownMs = -1, loadedMs = -1;
@@ -50,12 +89,16 @@ int main(int argc, char** argv) {
         QObject::connect(WebView(browser), SIGNAL(loadFinished(bool)), browser, SLOT(reject()));
         QObject::connect(browser, &QDialog::rejected, [&] { loadedMs = clock.elapsed(); });
     });
-    QTimer::singleShot(500, [&] {
+    QTimer::singleShot(clickAfterMs, [&] {
+        warmPoll.stop();
         poll.start();
         clock.start();
         form55->JvBitmapButton1->click();
-        std::printf("first click: browser window shown after %lld ms, consent page loaded after %lld ms\n",
-                    static_cast<long long>(shownMs), static_cast<long long>(loadedMs));
+        std::printf("first click: browser window shown after %lld ms, consent page loaded after %lld ms"
+                    " (web engine warm %lld ms after show, longest pause of the event loop %lld ms,"
+                    " click %d ms after show)\n",
+                    static_cast<long long>(shownMs), static_cast<long long>(loadedMs),
+                    static_cast<long long>(warmMs), static_cast<long long>(longestPauseMs), clickAfterMs);
         QApplication::quit();
     });
     return sequence.Application().exec();

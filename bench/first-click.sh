@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The web view's cold start on the first click, 5 runs (each a new process).
+# The first click on the sign-in button, 5 runs (each a new process): click to browser window shown
+# and to the consent page loaded, with the web engine warmed up as the program does it.
 # Usage: bench/first-click.sh BUILD_DIR   (configured with -DORMA_BUILD_BENCH=ON)
 set -euo pipefail
 build="${1:?build directory}"

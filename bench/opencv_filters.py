@@ -6,14 +6,25 @@ replicated border, for radius 1, 10 and 99; filter2D with the 3 x 3 sharpen kern
 192). OpenCV is not a dependency of the project: install Debian's python3-opencv by hand
 (apt-get install python3-opencv) and run this with the system interpreter, /usr/bin/python3.
 Timing is process CPU time, like the benchmark's figures, so other load on the machine does not count.
+
+    /usr/bin/python3 bench/opencv_filters.py [BUILD_DIR]
+
+With a build directory (configured with -DORMA_BUILD_BENCH=ON), its orma-bench-graphics runs in the
+same session, each filter alternating with OpenCV's over three rounds, and both figures are printed
+side by side with their ratio (medians of the rounds).
 """
+import json
 import statistics
+import subprocess
+import sys
 import time
+from pathlib import Path
 
 import cv2
 import numpy as np
 
 WIDTH, HEIGHT = 1920, 1080
+ROUNDS = 3
 
 
 def tent_kernel(radius):
@@ -36,21 +47,54 @@ def mpix_per_second(run, repeats):
     return WIDTH * HEIGHT / statistics.median(times) / 1e6
 
 
-def main():
-    cv2.setNumThreads(1)
+def opencv_filters():
+    """(benchmark name, label, function measuring OpenCV's Mpix/s) for each filter."""
     image = np.random.default_rng(42).integers(0, 256, (HEIGHT, WIDTH, 3), dtype=np.uint8)
+    filters = []
     for radius in (1, 10, 99):
         kernel = tent_kernel(radius)
-        rate = mpix_per_second(
-            lambda: cv2.sepFilter2D(image, -1, kernel, kernel, borderType=cv2.BORDER_REPLICATE),
-            5 if radius < 99 else 2)
-        print(f"sepFilter2D radius {radius:3d}: {rate:8.1f} Mpix/s")
+        run = lambda kernel=kernel: cv2.sepFilter2D(image, -1, kernel, kernel, borderType=cv2.BORDER_REPLICATE)
+        repeats = 5 if radius < 99 else 2
+        filters.append((f"Blur/{radius}", f"sepFilter2D radius {radius:3d}",
+                        lambda run=run, repeats=repeats: mpix_per_second(run, repeats)))
     amount = 5
     sharpen = np.array([[-amount, 0, -amount], [0, 4 * amount + 192, 0], [-amount, 0, -amount]],
                        dtype=np.float32) / 192
-    rate = mpix_per_second(
-        lambda: cv2.filter2D(image, -1, sharpen, borderType=cv2.BORDER_REPLICATE), 10)
-    print(f"filter2D 3 x 3 sharpen:    {rate:8.1f} Mpix/s")
+    run = lambda: cv2.filter2D(image, -1, sharpen, borderType=cv2.BORDER_REPLICATE)
+    filters.append((f"Sharpen/{amount}", "filter2D 3 x 3 sharpen   ", lambda: mpix_per_second(run, 10)))
+    return filters
+
+
+def orma_mpix_per_second(program, name):
+    """The median of five repetitions of one benchmark of orma-bench-graphics."""
+    result = subprocess.run(
+        [program, f"--benchmark_filter=^{name}$", "--benchmark_repetitions=5",
+         "--benchmark_report_aggregates_only=true", "--benchmark_format=json"],
+        check=True, capture_output=True, text=True)
+    for entry in json.loads(result.stdout)["benchmarks"]:
+        if entry.get("aggregate_name") == "median":
+            return entry["items_per_second"] / 1e6
+    raise RuntimeError(f"no median for {name}")
+
+
+def main():
+    cv2.setNumThreads(1)
+    filters = opencv_filters()
+    if len(sys.argv) < 2:
+        for _, label, measure in filters:
+            print(f"{label}: {measure():8.1f} Mpix/s")
+        return
+    program = Path(sys.argv[1]) / "bench" / "orma-bench-graphics"
+    subprocess.run(["cmake", "--build", sys.argv[1], "--target", "orma-bench-graphics"], check=True,
+                   stdout=subprocess.DEVNULL)
+    print(f"{'filter':26s}  {'orma Mpix/s':>11s}  {'OpenCV Mpix/s':>13s}  {'ratio':>5s}")
+    for name, label, measure in filters:
+        ours, theirs = [], []
+        for _ in range(ROUNDS):
+            ours.append(orma_mpix_per_second(program, name))
+            theirs.append(measure())
+        o, t = statistics.median(ours), statistics.median(theirs)
+        print(f"{label:26s}  {o:11.1f}  {t:13.1f}  {o / t:5.2f}")
 
 
 if __name__ == "__main__":

@@ -167,6 +167,8 @@ std::vector<TTriggerObject*> TTriggerThread::Triggers() const {
 void TTriggerThread::Append(TTriggerObject* trigger) {
     std::lock_guard lock(fLock);
     fTriggerList.push_back(trigger);
+    if (fTriggerList.size() == 1)
+        fListed.notify_one();
 }
 
 void TTriggerThread::Remove(TTriggerObject* trigger) {
@@ -186,11 +188,40 @@ void TTriggerThread::DoTriggers() {
     });
 }
 
+bool TTriggerThread::Idle() const {
+    std::lock_guard lock(fLock);
+    return fIdle;
+}
+
+void TTriggerThread::SetTickSleep(TTickSleep sleep) {
+    fTickSleep = sleep;
+}
+
+// A tick without animations would change nothing, so the loop sleeps instead. The first tick after an
+// append still comes within one interval: the wait before it (TriggerSleepTime) is never longer.
+bool TTriggerThread::WaitForAnimation() {
+    std::unique_lock lock(fLock);
+    fIdle = true;
+    fListed.wait(lock, [this] { return Terminated() || !fTriggerList.empty(); });
+    fIdle = false;
+    return !Terminated();
+}
+
+void TTriggerThread::TerminatedSet() {
+    // Taking the lock first: the loop is then either before its check of the flag or waiting.
+    { std::lock_guard lock(fLock); }
+    fListed.notify_all();
+}
+
 void TTriggerThread::Execute() {
     uint32_t last = MillisecondCounter();
-    while (!Terminated()) {
+    while (WaitForAnimation()) {
         const uint32_t now = MillisecondCounter();
-        std::this_thread::sleep_for(std::chrono::milliseconds(TriggerSleepTime(now, last, fInterval)));
+        const uint32_t wait = TriggerSleepTime(now, last, fInterval);
+        if (const TTickSleep sleep = fTickSleep)
+            sleep(wait);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(wait));
         if (Terminated() || !Synchronize([this] { DoTriggers(); }))
             break;
         last = now;

@@ -12,6 +12,8 @@
 #include <QRect>
 #include <QString>
 #include <QWidget>
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -86,9 +88,15 @@ private:
     TTriggerReadyEvent fReadyProc;
 };
 
-// The animation thread: about every 10 ms it hands one tick to the GUI thread and waits for it.
+// The animation thread: while an animation is listed, it hands one tick to the GUI thread about every
+// 10 ms and waits for it; while none is, it sleeps until one is appended, so an idle program is not
+// woken at all.
 class TTriggerThread : public Tov_Thread {
 public:
+    // How the loop waits between two ticks; null is the system's sleep. Tests put in their own to
+    // see and pace the waits.
+    using TTickSleep = void (*)(uint32_t milliseconds);
+
     ~TTriggerThread() override;
 
     // The tick, on the GUI thread: one step of every running animation, the newest first.
@@ -101,18 +109,28 @@ public:
     // The running animations, oldest first (a copy).
     [[nodiscard]] std::vector<TTriggerObject*> Triggers() const;
 
+    // True while the loop sleeps because no animation is listed.
+    [[nodiscard]] bool Idle() const;
+    void SetTickSleep(TTickSleep sleep);
+
 protected:
     TTriggerThread();
     void Execute() override;
+    void TerminatedSet() override;
     friend class Tov_Thread;
 
 private:
     friend class TTriggerObject;
     void Append(TTriggerObject* trigger);
     void Remove(TTriggerObject* trigger);
+    // Sleeps while no animation is listed; false once the thread is told to terminate.
+    bool WaitForAnimation();
 
-    mutable std::recursive_mutex fLock; // re-entrant: a step's ready handler may start a new animation
+    mutable std::recursive_mutex fLock;  // re-entrant: a step's ready handler may start a new animation
+    std::condition_variable_any fListed; // with fLock: an append or the end wakes the idle loop
     std::vector<TTriggerObject*> fTriggerList;
+    bool fIdle = false;
+    std::atomic<TTickSleep> fTickSleep{nullptr};
     int fInterval = 15;
 };
 

@@ -225,6 +225,7 @@ bool Tov_Thread::IsOwnThread() const {
 
 void Tov_Thread::Terminate() {
     fState->terminated = true;
+    TerminatedSet();
 }
 
 bool Tov_Thread::Terminated() const {

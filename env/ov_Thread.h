@@ -92,6 +92,7 @@ public:
 
     // Starts a thread created suspended; raises std::logic_error when it was started before.
     void Start();
+    // Sets the terminate flag, then calls TerminatedSet on the calling thread.
     void Terminate();
     [[nodiscard]] bool Terminated() const;
     // Waits until Execute has returned (not for a free-on-terminate thread: use EndHandle()).
@@ -127,6 +128,10 @@ protected:
     // constructor runs.
     explicit Tov_Thread(const QString& className);
     virtual void Execute() = 0;
+    // Called by Terminate after the flag is set, on the terminating thread: a descendant that sleeps
+    // on a condition of its own wakes itself here (so it must be ended by Free or its own end block,
+    // not by the base destructor, which no longer reaches the override).
+    virtual void TerminatedSet() {}
 
 private:
     void Run();

@@ -84,6 +84,12 @@ struct TFilterKernels {
     // Sharpen of interior bytes j in [begin, end) of a row with rows above and below.
     void (*sharpen)(const uint8_t* up, const uint8_t* mid, const uint8_t* down, uint8_t* out, int begin,
                     int end, int amount);
+    // The blur of radius 1 in integers (see BlurRadiusOne): out[j] := row[j - 3] + 2 row[j] + row[j + 3]
+    // for interior bytes j in [begin, end).
+    void (*tentRow)(const uint8_t* row, uint16_t* out, int begin, int end);
+    // out[j] := (up[j] + 2 mid[j] + down[j]) / 16 rounded half to even, j < count.
+    void (*tentColumn)(const uint16_t* up, const uint16_t* mid, const uint16_t* down, uint8_t* out,
+                       int count);
 };
 
 // Half to even (the default rounding mode), then limited to 0 ... 255.
@@ -153,6 +159,22 @@ void SharpenPlain(const uint8_t* up, const uint8_t* mid, const uint8_t* down, ui
         const int diagonals = up[j - 3] + up[j + 3] + down[j - 3] + down[j + 3];
         out[j] = SharpenResult(SharpenSum(mid[j], diagonals, amount));
     }
+}
+
+void TentRowPlain(const uint8_t* row, uint16_t* out, int begin, int end) {
+    for (int j = begin; j < end; ++j)
+        out[j] = static_cast<uint16_t>(row[j - 3] + 2 * row[j] + row[j + 3]);
+}
+
+// sum / 16 rounded half to even, for sums 0 ... 16 * 255: adding 7 rounds the halves down, and the
+// quotient's lowest bit raises exactly those of odd quotients.
+uint8_t SixteenthRounded(int sum) {
+    return static_cast<uint8_t>((sum + 7 + ((sum >> 4) & 1)) >> 4);
+}
+
+void TentColumnPlain(const uint16_t* up, const uint16_t* mid, const uint16_t* down, uint8_t* out, int count) {
+    for (int j = 0; j < count; ++j)
+        out[j] = SixteenthRounded(up[j] + 2 * mid[j] + down[j]);
 }
 
 #if ORMA_HAVE_AVX2_PATH
@@ -304,6 +326,46 @@ ORMA_AVX2 void SharpenAvx2(const uint8_t* up, const uint8_t* mid, const uint8_t*
     SharpenPlain(up, mid, down, out, j, end, amount);
 }
 
+ORMA_AVX2 __m256i LoadBytes16(const uint8_t* p) {
+    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+ORMA_AVX2 void TentRowAvx2(const uint8_t* row, uint16_t* out, int begin, int end) {
+    int j = begin;
+    // The loads reach 3 bytes beyond a block; interior bytes end 3 bytes before the row does.
+    for (; j + 16 <= end; j += 16) {
+        const __m256i sides = _mm256_add_epi16(LoadBytes16(row + j - 3), LoadBytes16(row + j + 3));
+        const __m256i sum = _mm256_add_epi16(sides, _mm256_slli_epi16(LoadBytes16(row + j), 1));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), sum);
+    }
+    TentRowPlain(row, out, j, end);
+}
+
+ORMA_AVX2 __m256i LoadWords16(const uint16_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// SixteenthRounded of 16 column sums (at most 16 * 255, so no lane overflows).
+ORMA_AVX2 __m256i TentSixteenths(const uint16_t* up, const uint16_t* mid, const uint16_t* down) {
+    const __m256i sides = _mm256_add_epi16(LoadWords16(up), LoadWords16(down));
+    const __m256i sum = _mm256_add_epi16(sides, _mm256_slli_epi16(LoadWords16(mid), 1));
+    const __m256i odd = _mm256_and_si256(_mm256_srli_epi16(sum, 4), _mm256_set1_epi16(1));
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(sum, _mm256_set1_epi16(7)), odd), 4);
+}
+
+ORMA_AVX2 void TentColumnAvx2(const uint16_t* up, const uint16_t* mid, const uint16_t* down, uint8_t* out,
+                              int count) {
+    int j = 0;
+    for (; j + 32 <= count; j += 32) {
+        const __m256i a = TentSixteenths(up + j, mid + j, down + j);
+        const __m256i b = TentSixteenths(up + j + 16, mid + j + 16, down + j + 16);
+        // packus works per 128-bit lane; the permute puts the four quarters back in order.
+        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), bytes);
+    }
+    TentColumnPlain(up + j, mid + j, down + j, out + j, count - j);
+}
+
 #endif
 
 const TFilterKernels& Kernels() {
@@ -312,9 +374,11 @@ const TFilterKernels& Kernels() {
         // ORMA_GRAPHICS_PLAIN_KERNELS=1 selects the plain path, so that it can be tested here too.
         const bool plainWanted = qEnvironmentVariableIntValue("ORMA_GRAPHICS_PLAIN_KERNELS") == 1;
         if (!plainWanted && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
-            return TFilterKernels{ToFloatAvx2, HorizontalAvx2, VerticalAvx2, VerticalPairAvx2, SharpenAvx2};
+            return TFilterKernels{ToFloatAvx2, HorizontalAvx2, VerticalAvx2,  VerticalPairAvx2,
+                                  SharpenAvx2, TentRowAvx2,    TentColumnAvx2};
 #endif
-        return TFilterKernels{ToFloatPlain, HorizontalPlain, VerticalPlain, VerticalPairPlain, SharpenPlain};
+        return TFilterKernels{ToFloatPlain, HorizontalPlain, VerticalPlain,  VerticalPairPlain,
+                              SharpenPlain, TentRowPlain,    TentColumnPlain};
     }();
     return kernels;
 }
@@ -425,6 +489,49 @@ void BlurImage(QImage& image, const TBlurKernel& kernel) {
         strip.Run(source, target, x0, std::min(stripWidth, width - x0));
 }
 
+// ---- blur of radius 1 ----------------------------------------------------------------------------
+//
+// Radius 1 has the weights 1/4, 1/2, 1/4. Every product and partial sum of both passes is then a
+// multiple of 1/16 below 256 and so exact in single precision: the definition's sums are the integer
+// sums a + 2b + c along each row and (h0 + 2 h1 + h2) / 16 down each column, and the rounding half to
+// even can be done on integers. Three rows of row sums in 16 bits replace the float buffer.
+
+bool IsRadiusOneKernel(const TBlurKernel& kernel) {
+    const float* w = kernel.Taps();
+    return kernel.half == 1 && w[0] == 0.25f && w[1] == 0.5f && w[2] == 0.25f;
+}
+
+// Row sums with the columns left and right of the image replicated.
+void TentRowSums(const uint8_t* row, uint16_t* out, int width) {
+    const int last = BytesPerPixel * (width - 1);
+    for (int c = 0; c < BytesPerPixel; ++c) {
+        const int left = row[c];
+        const int right = row[last + c];
+        out[c] = static_cast<uint16_t>(3 * left + (width > 1 ? row[BytesPerPixel + c] : left));
+        out[last + c] =
+            static_cast<uint16_t>((width > 1 ? row[last - BytesPerPixel + c] : right) + 3 * right);
+    }
+    if (width > 2)
+        Kernels().tentRow(row, out, BytesPerPixel, last);
+}
+
+void BlurRadiusOne(QImage& image) {
+    const int width = image.width();
+    const int height = image.height();
+    const auto count = static_cast<size_t>(BytesPerPixel) * static_cast<size_t>(width);
+    const TRowAccess rows{image.bits(), image.bytesPerLine()};
+    // Row y + 1's sums are taken before row y is written, so every row is read before it changes.
+    std::vector<uint16_t> ring(3 * count);
+    const auto sums = [&](int y) { return ring.data() + static_cast<size_t>(y % 3) * count; };
+    TentRowSums(rows.Row(0), sums(0), width);
+    for (int y = 0; y < height; ++y) {
+        if (y + 1 < height)
+            TentRowSums(rows.Row(y + 1), sums(y + 1), width);
+        Kernels().tentColumn(sums(std::max(y - 1, 0)), sums(y), sums(std::min(y + 1, height - 1)),
+                             rows.Row(y), static_cast<int>(count));
+    }
+}
+
 // ---- sharpen driver ----------------------------------------------------------------------------
 
 // Above this amount every result is already 0, 255 or the centre, exactly as with this amount; the
@@ -487,7 +594,11 @@ void BlurBitmap(QImage& bitmap, float radius) {
     SetPixelFormat24(bitmap);
     if (bitmap.isNull())
         return;
-    BlurImage(bitmap, MakeBlurKernel(std::min(radius, MaxBlurRadius)));
+    const TBlurKernel kernel = MakeBlurKernel(std::min(radius, MaxBlurRadius));
+    if (IsRadiusOneKernel(kernel))
+        BlurRadiusOne(bitmap);
+    else
+        BlurImage(bitmap, kernel);
 }
 
 void SharpenBitmap(QImage& bitmap, int amount) {

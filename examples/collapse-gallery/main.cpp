@@ -2,9 +2,12 @@
 // panel mode, the style switch and the collapse panels' scale percent. The panels remember their
 // state per user (AutoSave).
 //
-//     orma-collapse-gallery [--screenshot FILE]
+//     orma-collapse-gallery [--screenshot FILE] [--animate]
 //
-// A screenshot shows the panels at rest: they change without animation then.
+// A screenshot shows the panels at rest: they change without animation then. With --animate the
+// panel "Mehr Text" collapses and expands without end and the steps it takes (height changes, one per
+// tick of the animation thread) are printed once a second: the rate of the animation, for
+// bench/idle-cpu.sh.
 #include "app/ModuleOrder.h"
 #include "collapse/CollapsePanel.h"
 #include "examples/shared/ExampleScreenshot.h"
@@ -14,13 +17,16 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCommandLineParser>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <cstdio>
 
 namespace orma {
 namespace {
@@ -117,6 +123,37 @@ QWidget* PanelColumn(QWidget* parent) {
     return column;
 }
 
+// Counts the resizes of the widget it watches and prints them once a second.
+class TStepsPerSecond final : public QObject {
+public:
+    explicit TStepsPerSecond(QWidget* watched) : QObject(watched) {
+        watched->installEventFilter(this);
+        auto* second = new QTimer(this);
+        connect(second, &QTimer::timeout, this, [this] {
+            std::printf("animation steps in the last second: %d\n", steps_);
+            std::fflush(stdout);
+            steps_ = 0;
+        });
+        second->start(1000);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize)
+            ++steps_;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    int steps_ = 0;
+};
+
+// Each animation's end starts the next one the other way, so the panel never rests.
+void AnimateWithoutEnd(TCollapsePanel* panel) {
+    panel->OnAfterCollapse = [panel](QObject*) { panel->SetCollapse(false); };
+    panel->OnAfterExpand = [panel](QObject*) { panel->SetCollapse(true); };
+    new TStepsPerSecond(panel);
+    panel->SetCollapse(!panel->Collapse());
+}
+
 } // namespace
 } // namespace orma
 
@@ -126,6 +163,9 @@ int main(int argc, char** argv) {
     QCommandLineParser parser;
     parser.addHelpOption();
     const orma::TExampleScreenshot screenshot(parser);
+    const QCommandLineOption animate(QStringLiteral("animate"),
+                                     QStringLiteral("Collapses and expands one panel without end."));
+    parser.addOption(animate);
     parser.process(sequence.Application());
     if (screenshot.Wanted())
         orma::CollapseAnimationAllowed = false;
@@ -141,5 +181,9 @@ int main(int argc, char** argv) {
     if (screenshot.Wanted())
         return screenshot.Save(window);
     window.show();
+    if (parser.isSet(animate))
+        for (orma::TCollapsePanel* panel : window.findChildren<orma::TCollapsePanel*>())
+            if (panel->Caption() == QStringLiteral("Mehr Text"))
+                orma::AnimateWithoutEnd(panel);
     return sequence.Application().exec();
 }

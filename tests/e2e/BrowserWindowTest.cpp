@@ -1,5 +1,7 @@
-// The browser window from its plugin, in the real web view: every way of closing it blanks the page.
+// The browser window from its plugin, in the real web view: every way of closing it blanks the page,
+// and a window warmed up ahead is the next one handed out.
 #include "auth/ov_SimpleEdgeBrowserWindow.Loader.h"
+#include "platform/Privileges.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -9,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWebEngineView>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace orma::test {
@@ -16,6 +19,16 @@ namespace {
 
 const QUrl Blank(QStringLiteral("about:blank"));
 const QString Page = QStringLiteral("data:text/html,<title>Seite</title><p>Anmeldung</p>");
+constexpr int kWarmUpTimeoutMs = 60000;
+
+// The browser windows that exist, shown or hidden.
+std::vector<QDialog*> BrowserDialogs() {
+    std::vector<QDialog*> dialogs;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->findChild<QWebEngineView*>())
+            dialogs.push_back(dialog);
+    return dialogs;
+}
 
 class BrowserWindow : public ::testing::Test {
 protected:
@@ -46,6 +59,13 @@ protected:
         });
         watchdog.start(60000);
         window_->Navigate(url);
+    }
+
+    // The next window from the plugin becomes the one under test.
+    void TakeNextWindow() {
+        window_ = LoadBrowserWindowFactory().CreateBrowserWindow();
+        dialog_ = dynamic_cast<QDialog*>(window_.get());
+        view_ = dialog_->findChild<QWebEngineView*>();
     }
 
     std::unique_ptr<IBrowserWindow> window_;
@@ -203,6 +223,55 @@ TEST_F(BrowserWindowChoice, OpensTheSameAddressThenWaitsForTheRedirectOrACancel)
         EXPECT_EQ(dialog_->result(), result);
         EXPECT_FALSE(dialog_->isVisible());
     }
+}
+
+TEST_F(BrowserWindow, AWarmedUpWindowWaitsOnTheBlankPageAndIsTheNextOneHandedOut) {
+    const std::vector<QDialog*> before = BrowserDialogs();
+    LoadBrowserWindowFactory().WarmUp();
+    LoadBrowserWindowFactory().WarmUp(); // a second call while warming makes no second window
+    EXPECT_EQ(BrowserDialogs().size(), before.size()) << "the warm-up ran before the event loop did";
+    QDialog* warm = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QDialog* dialog : BrowserDialogs())
+                if (std::find(before.begin(), before.end(), dialog) == before.end())
+                    warm = dialog;
+            return warm && warm->findChild<QWebEngineView*>()->url() == Blank;
+        },
+        kWarmUpTimeoutMs));
+    QTest::qWait(100); // any further step would show as a second window
+    EXPECT_EQ(BrowserDialogs().size(), before.size() + 1);
+    EXPECT_FALSE(warm->isVisible());
+
+    TakeNextWindow();
+    EXPECT_EQ(dialog_, warm);
+    NavigateAndThen(Page, [this] { window_->CloseBrowser(); });
+    EXPECT_EQ(dialog_->result(), QDialog::Accepted);
+}
+
+TEST_F(BrowserWindow, AWindowAskedForDuringTheWarmUpEndsIt) {
+    LoadBrowserWindowFactory().WarmUp();
+    TakeNextWindow(); // the click came before the event loop ran a step
+    const size_t taken = BrowserDialogs().size();
+    QTest::qWait(500);
+    EXPECT_EQ(BrowserDialogs().size(), taken) << "the warm-up went on after the window was taken";
+    NavigateAndThen(Page, [this] { window_->CloseBrowser(); });
+    EXPECT_EQ(dialog_->result(), QDialog::Accepted);
+}
+
+// The web engine would end the whole process; the warm-up must not start it, and the window asked
+// for afterwards still gets the clear error.
+TEST_F(BrowserWindow, AsRootWithTheSandboxOnTheWarmUpEndsQuietly) {
+    if (!IsSuperUser())
+        GTEST_SKIP() << "needs root";
+    const QByteArray sandbox = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    const size_t before = BrowserDialogs().size();
+    LoadBrowserWindowFactory().WarmUp();
+    QTest::qWait(500);
+    EXPECT_EQ(BrowserDialogs().size(), before);
+    EXPECT_THROW((void)LoadBrowserWindowFactory().CreateBrowserWindow(), std::runtime_error);
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", sandbox);
 }
 
 } // namespace

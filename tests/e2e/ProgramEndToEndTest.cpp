@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
@@ -169,6 +170,42 @@ TEST_F(ProgramEndToEnd, ABusyPortIsReportedAndTheButtonWorksAgainAfterwards) {
     test::ShownErrors().clear();
     ClickSignIn([](QDialog* browser) { ClickPageButton(browser, "accept"); });
     EXPECT_TRUE(browserSeen);
+    EXPECT_EQ(form->Edit1->text().toStdString(), kFirstTenant);
+    EXPECT_TRUE(test::ShownErrors().isEmpty()) << test::ShownErrors().join('\n').toStdString();
+}
+
+// The program's own start: the web engine warms up shortly after the first paint, its
+// window waits hidden on the blank page (nothing fetched), and the first click shows that window.
+TEST_F(ProgramEndToEnd, TheWebEngineWarmsUpAfterTheFirstPaintAndTheFirstClickShowsItsWindow) {
+    form->WarmUpSignInAfterFirstPaint();
+    QPointer<QDialog> warm;
+    // An event loop that sleeps when idle, as the program's does (processEvents never sleeps).
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QDialog*>(widget);
+            auto* view = dialog ? dialog->findChild<QWebEngineView*>() : nullptr;
+            if (view && !dialog->isVisible() && view->url() == QUrl(QStringLiteral("about:blank"))) {
+                warm = dialog;
+                loop.quit();
+            }
+        }
+    });
+    poll.start(20);
+    QTimer::singleShot(kPageTimeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    ASSERT_FALSE(warm.isNull()) << "no window warmed up";
+    EXPECT_FALSE(SomethingListensOn(kListenerPort)); // nothing of the consent has started
+
+    const QDialog* warmWindow = warm.data(); // the consent's end destroys it
+    QDialog* shown = nullptr;
+    ClickSignIn([&](QDialog* browser) {
+        shown = browser;
+        ClickPageButton(browser, "accept");
+    });
+    EXPECT_TRUE(browserSeen);
+    EXPECT_EQ(shown, warmWindow);
     EXPECT_EQ(form->Edit1->text().toStdString(), kFirstTenant);
     EXPECT_TRUE(test::ShownErrors().isEmpty()) << test::ShownErrors().join('\n').toStdString();
 }

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <gtest/gtest.h>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <semaphore>
 #include <stdexcept>
@@ -139,6 +141,32 @@ TEST(ThreadTest, DestroyingARunningThreadTerminatesItAndWaits) {
     });
     t->Free();
     EXPECT_TRUE(sawTerminated);
+}
+
+TEST(ThreadTest, TerminateWakesAThreadSleepingOnItsOwnCondition) {
+    // Sleeps until it is terminated, with no time-out: only the hook can wake it.
+    struct TSleeper : Tov_Thread {
+        TSleeper() : Tov_Thread(QStringLiteral("TSleeper")) {}
+        void Execute() override {
+            std::unique_lock lock(fLock);
+            fWake.wait(lock, [this] { return Terminated(); });
+        }
+        void TerminatedSet() override {
+            { std::lock_guard lock(fLock); }
+            fWake.notify_all();
+        }
+        std::mutex fLock;
+        std::condition_variable fWake;
+    };
+    auto* t = Tov_Thread::Create<TSleeper>(false);
+    std::this_thread::sleep_for(5ms); // mostly asleep by now; either way it must end
+    t->Terminate();
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!t->EndHandle().Ended() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_TRUE(t->EndHandle().Ended()) << "Terminate did not wake the thread";
+    t->fWake.notify_all(); // lets a failed test end
+    t->Free();
 }
 
 TEST(ThreadTest, AFreeOnTerminateThreadDeletesItselfOnItsOwnThread) {
