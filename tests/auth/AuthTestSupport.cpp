@@ -8,6 +8,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <array>
+#include <cctype>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
@@ -396,6 +397,13 @@ std::optional<long long> TResidentMemoryPeak::Growth() {
     if (const auto now = ResidentBytes(); now && *now > peak_)
         peak_ = *now;
     return peak_ - *start_;
+}
+
+std::string TRowName::TestName(std::string name) {
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
 }
 
 } // namespace orma::test

@@ -143,4 +143,12 @@ void RunQueuedWork();
 [[nodiscard]] bool WaitFor(const std::function<bool()>& condition,
                            std::chrono::milliseconds limit = std::chrono::milliseconds(30000));
 
+// A table row's name as a test name: what is not a letter or digit becomes "_".
+struct TRowName {
+    template <typename Info> std::string operator()(const Info& info) const {
+        return TestName(info.param.name);
+    }
+    static std::string TestName(std::string name);
+};
+
 } // namespace orma::test

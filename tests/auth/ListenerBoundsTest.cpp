@@ -136,14 +136,7 @@ TEST_P(ListenerOversized, IsRefusedWithoutGrowingMemory) {
     EXPECT_TRUE(RedirectHandled("T1"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ListenerOversized, ::testing::ValuesIn(OversizedRequests),
-                         [](const auto& info) {
-                             std::string name = info.param.name;
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, ListenerOversized, ::testing::ValuesIn(OversizedRequests), test::TRowName());
 
 TEST_F(ListenerBounds, BurstBeyondTheCapIsAnsweredBeforeASynRetry) {
     const std::vector<THttpAnswer> answers = Burst(port_, 64, BeforeFirstSynRetry);

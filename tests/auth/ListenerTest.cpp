@@ -224,13 +224,7 @@ TEST_P(ListenerBadRequests, AreAnsweredOrDroppedAndTheListenerGoesOn) {
     ExpectStillAnswering();
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ListenerBadRequests, ::testing::ValuesIn(BadRequests), [](const auto& info) {
-    std::string name = info.param.name;
-    for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c)))
-            c = '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Table, ListenerBadRequests, ::testing::ValuesIn(BadRequests), test::TRowName());
 
 TEST_F(Listener, HandlerExceptionGivesStatus500WithTheEscapedMessage) {
     StartListening();

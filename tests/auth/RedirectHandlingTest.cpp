@@ -201,14 +201,7 @@ TEST_F(ConsentRedirect, TenantThatMayNotStandInAURIDoesNotStopLaterConsents) {
         << log_.urls.last().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ConsentRedirectCases, ::testing::ValuesIn(RedirectCases),
-                         [](const auto& info) {
-                             std::string name = info.param.name;
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, ConsentRedirectCases, ::testing::ValuesIn(RedirectCases), test::TRowName());
 
 TEST_F(ConsentRedirect, StateWithLowerCaseEscapeDoesNotMatch) {
     log_.whileShown = [&](const QString& url) {
