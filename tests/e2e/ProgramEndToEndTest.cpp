@@ -29,15 +29,11 @@ namespace {
 
 constexpr std::uint16_t kListenerPort = 2132;
 constexpr int kPageTimeoutMs = 60000;
+constexpr int kSignInTimeoutMs = 90000;
 constexpr int kClickAttempts = 20;
 
 const std::string kFirstTenant = "0c1d2e3f-4a5b-4c6d-8e7f-9a0b1c2d3e4f";
 const std::string kSecondTenant = "7b8c9d0e-1f2a-4b3c-9d4e-5f6a7b8c9d0e";
-
-// The simulator listens where the demo build's consent endpoint points.
-std::uint16_t SimulatorPort() {
-    return static_cast<std::uint16_t>(QUrl(BuildSettings::ConsentEndpoint()).port());
-}
 
 bool SomethingListensOn(std::uint16_t port) {
     QTcpSocket socket;
@@ -84,8 +80,8 @@ class ProgramEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         test::ShownErrors().clear();
-        StartSimulator(kFirstTenant);
         form = TForm55::Create();
+        StartSimulator(kFirstTenant);
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     }
@@ -96,30 +92,40 @@ protected:
         EXPECT_FALSE(SomethingListensOn(kListenerPort));
     }
 
+    // The simulator on a free port; the consent endpoint stays the demo build's with that port in it.
     void StartSimulator(const std::string& tenant) {
         simulator.reset();
         TSimulatorSettings settings;
-        settings.port = SimulatorPort();
+        settings.port = 0;
         settings.tenant = tenant;
         simulator = std::make_unique<TIdentityPlatformSimulator>(settings);
         simulator->Start();
+        QUrl endpoint(BuildSettings::ConsentEndpoint());
+        endpoint.setPort(simulator->Port());
+        // DecodeReserved leaves the braces of "{tenant}" as they are.
+        form->Auth()->SetAuthorizationEndpoint(endpoint.toString(QUrl::DecodeReserved));
     }
 
     // A real mouse click on the sign-in button, through the window system's input path. The click
     // returns when the browser window has closed; whileOpen runs inside its modal loop.
     void ClickSignIn(std::function<void(QDialog*)> whileOpen = {}) {
         browserSeen = false;
+        // Armed before the click: a page that never answers must not leave the test waiting in the
+        // modal loop, however long the window takes to appear.
+        QTimer closeWatchdog;
+        closeWatchdog.setSingleShot(true);
+        QObject::connect(&closeWatchdog, &QTimer::timeout, [] {
+            if (QDialog* browser = OpenBrowserWindow()) {
+                ADD_FAILURE() << "the browser window stayed open";
+                browser->close();
+            }
+        });
+        closeWatchdog.start(kSignInTimeoutMs);
         if (whileOpen)
             QTimer::singleShot(0, [this, whileOpen] {
                 if (QTest::qWaitFor([] { return OpenBrowserWindow() != nullptr; }, kPageTimeoutMs)) {
                     browserSeen = true;
-                    QDialog* browser = OpenBrowserWindow();
-                    // A page that never answers must not leave the test waiting in the modal loop.
-                    QTimer::singleShot(kPageTimeoutMs, browser, [browser] {
-                        ADD_FAILURE() << "the browser window stayed open";
-                        browser->close();
-                    });
-                    whileOpen(browser);
+                    whileOpen(OpenBrowserWindow());
                 }
             });
         const QPoint centre =

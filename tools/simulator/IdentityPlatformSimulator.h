@@ -24,7 +24,8 @@ public:
     TIdentityPlatformSimulator(const TIdentityPlatformSimulator&) = delete;
     TIdentityPlatformSimulator& operator=(const TIdentityPlatformSimulator&) = delete;
 
-    // Binds 127.0.0.1 and serves on a thread of its own; throws std::runtime_error when it cannot bind.
+    // Binds 127.0.0.1 and serves on a thread of its own; throws std::runtime_error when it cannot bind or
+    // its server ends before serving.
     void Start();
     void Stop();
 
