@@ -5,7 +5,9 @@
 #   --own-network  a network namespace of its own holding only the loopback link, so that the program's
 #                  fixed port is free whatever else runs on this machine
 #   --display      a private Xvfb on a display it picks itself; Xvfb gets the test program's death as
-#                  its parent-death signal, so it ends however the test program ends (even killed)
+#                  its parent-death signal, so it ends however the test program ends (even killed), and
+#                  it also ends when its last client has gone (for a PROGRAM that runs the test as a
+#                  child and waits for all its children, such as strace)
 #
 # Usage: launch-test.sh [--own-network] [--display] -- PROGRAM [ARGUMENTS...]
 set -euo pipefail
@@ -55,7 +57,7 @@ if [ "$display" = 1 ]; then
     exec 3<>"$folder/display"
     # Xvfb gets a clean environment: the test's preloads and sanitizer options are not meant for it.
     env -i PATH="$PATH" setpriv --pdeathsig TERM -- \
-        Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp >"$folder/xvfb.log" 2>&1 &
+        Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -terminate >"$folder/xvfb.log" 2>&1 &
     xvfb=$!
     number=""
     waited=0
