@@ -8,10 +8,12 @@
 #include <thread>
 
 #if defined(__linux__)
+#include <algorithm>
 #include <csignal>
+#include <cstring>
+#include <dirent.h>
 #include <execinfo.h>
-#include <filesystem>
-#include <fstream>
+#include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #endif
@@ -33,6 +35,37 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 #if defined(__linux__)
+// Once the watchdog fires, nothing allocates: the hang may be a thread that holds the allocator's lock.
+
+// Writes printf-style text straight to stderr.
+template <typename... Args> void Say(const char* format, Args... args) {
+    char text[512];
+    const int length = std::snprintf(text, sizeof text, format, args...);
+    if (length > 0)
+        static_cast<void>(write(STDERR_FILENO, text, std::min<std::size_t>(length, sizeof text - 1)));
+}
+
+// The start of a file of /proc/self/task/<thread>/, as text (empty when it cannot be read).
+template <std::size_t N> const char* ReadTaskFile(pid_t thread, const char* name, char (&text)[N]) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/task/%d/%s", static_cast<int>(thread), name);
+    text[0] = '\0';
+    const int file = open(path, O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return text;
+    const ssize_t length = read(file, text, N - 1);
+    close(file);
+    text[length > 0 ? length : 0] = '\0';
+    return text;
+}
+
+// Whether the thread blocks the signal (the "SigBlk" mask of its status).
+bool Blocks(pid_t thread, int signal) {
+    char status[4096];
+    const char* mask = std::strstr(ReadTaskFile(thread, "status", status), "SigBlk:");
+    return mask && (std::strtoull(mask + 7, nullptr, 16) >> (signal - 1)) & 1U;
+}
+
 // Set by a thread's signal handler once it has printed its own stack.
 std::atomic<bool> stackPrinted{false};
 
@@ -46,23 +79,26 @@ void PrintOwnStack(int) {
     stackPrinted = true;
 }
 
-std::string ThreadName(const std::filesystem::path& task) {
-    std::ifstream comm(task / "comm");
-    std::string name;
-    std::getline(comm, name);
-    return name;
+// Has the thread print its own stack from a signal handler, and waits a while for it.
+void PrintStackOf(pid_t thread, int signal) {
+    char name[32];
+    ReadTaskFile(thread, "comm", name);
+    if (char* end = std::strchr(name, '\n'))
+        *end = '\0';
+    Say("\nthread %d (%s):\n", static_cast<int>(thread), name);
+    if (Blocks(thread, signal))
+        return Say("    (blocks signals)\n");
+    stackPrinted = false;
+    if (syscall(SYS_tgkill, getpid(), thread, signal) != 0)
+        return Say("    (has ended)\n");
+    const auto deadline = Clock::now() + std::chrono::seconds(2);
+    while (!stackPrinted && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!stackPrinted)
+        Say("    (no answer)\n");
 }
 
-// Whether the thread blocks the signal (the "SigBlk" mask of its status).
-bool Blocks(const std::filesystem::path& task, int signal) {
-    std::ifstream status(task / "status");
-    for (std::string line; std::getline(status, line);)
-        if (line.starts_with("SigBlk:"))
-            return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1U;
-    return false;
-}
-
-// Each other thread in turn prints its own stack from a signal handler.
+// Every other thread in turn prints its own stack.
 void PrintAllStacks() {
     const int signal = SIGRTMIN + 5;
     struct sigaction action {};
@@ -71,24 +107,20 @@ void PrintAllStacks() {
     sigemptyset(&action.sa_mask);
     sigaction(signal, &action, nullptr);
     const auto self = static_cast<pid_t>(syscall(SYS_gettid));
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        const auto thread = static_cast<pid_t>(std::stol(task.path().filename().string()));
-        if (thread == self)
-            continue;
-        std::fprintf(stderr, "\nthread %d (%s):\n", thread, ThreadName(task.path()).c_str());
-        if (Blocks(task.path(), signal)) {
-            std::fprintf(stderr, "    (blocks signals)\n");
-            continue;
+    const int tasks = open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (tasks < 0)
+        return;
+    alignas(8) char entries[8192];
+    for (long length; (length = syscall(SYS_getdents64, tasks, entries, sizeof entries)) > 0;) {
+        for (long offset = 0; offset < length;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(entries + offset);
+            offset += entry->d_reclen;
+            const auto thread = static_cast<pid_t>(std::atol(entry->d_name));
+            if (thread > 0 && thread != self)
+                PrintStackOf(thread, signal);
         }
-        stackPrinted = false;
-        if (syscall(SYS_tgkill, getpid(), thread, signal) != 0)
-            continue; // it has ended meanwhile
-        const auto deadline = Clock::now() + std::chrono::seconds(2);
-        while (!stackPrinted && Clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (!stackPrinted)
-            std::fprintf(stderr, "    (no answer)\n");
     }
+    close(tasks);
 }
 
 // Loads the unwinder now: loading it inside a signal handler could deadlock.
