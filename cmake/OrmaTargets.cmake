@@ -38,7 +38,7 @@ endfunction()
 #             --sanitize runs those under ThreadSanitizer as well.
 #   TIMEOUT   ctest's limit for the whole program (default 300 s, e2e 600 s).
 #   BUDGET    the limit of one test, after which the test main's watchdog prints the test's name and all
-#             threads' stacks and aborts (default 60 s, e2e 180 s).
+#             threads' stacks and aborts (default 60 s, e2e 120 s; twice that in a sanitizer build).
 #   OWN_NETWORK  the program uses the program's fixed port 2132: it runs in a network namespace of its
 #             own, so that nothing else on the machine holds that port.
 # The program and every target it runs also join the build targets orma_tests and orma_tests_<label>.
@@ -57,8 +57,12 @@ function(orma_add_test_run name)
     if(NOT ARG_BUDGET)
         set(ARG_BUDGET 60)
         if(e2e)
-            set(ARG_BUDGET 180)
+            set(ARG_BUDGET 120)
         endif()
+    endif()
+    if(ORMA_SANITIZE)
+        # Instrumented code runs several times slower (the mark-up fuzz cases ten times).
+        math(EXPR ARG_BUDGET "${ARG_BUDGET} * 2")
     endif()
     set(launch ${PROJECT_SOURCE_DIR}/tests/support/launch-test.sh)
     if(ARG_OWN_NETWORK)
