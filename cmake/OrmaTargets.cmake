@@ -10,11 +10,11 @@ function(orma_add_library name)
 endfunction()
 
 # orma_add_test(<name> LABEL <kind> [threads] SOURCES ... LIBS ... [ENVIRONMENT ...] [TIMEOUT s]
-#               [BUDGET s] [OWN_NETWORK])
+#               [BUDGET s])
 # A GoogleTest program that runs the program's own start-up sequence (tests/support) around its tests,
 # registered as one test of the same name (see orma_add_test_run).
 function(orma_add_test name)
-    cmake_parse_arguments(ARG "OWN_NETWORK" "TIMEOUT;BUDGET" "LABEL;SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(ARG "" "TIMEOUT;BUDGET" "LABEL;SOURCES;LIBS;ENVIRONMENT" ${ARGN})
     add_executable(${name})
     target_sources(${name} PRIVATE ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE orma_test_support ${ARG_LIBS} GTest::gtest GTest::gmock)
@@ -24,26 +24,23 @@ function(orma_add_test name)
             list(APPEND run_options ${option} ${ARG_${option}})
         endif()
     endforeach()
-    if(ARG_OWN_NETWORK)
-        list(APPEND run_options OWN_NETWORK)
-    endif()
     orma_add_test_run(${name} PROGRAM ${name} LABEL ${ARG_LABEL} ENVIRONMENT ${ARG_ENVIRONMENT} ${run_options})
 endfunction()
 
 # orma_add_test_run(<name> PROGRAM <test program> LABEL <kind> [threads] [ENVIRONMENT ...] [TIMEOUT s]
-#                   [BUDGET s] [OWN_NETWORK])
-# One run of a test program, started by tests/support/launch-test.sh.
+#                   [BUDGET s])
+# One run of a test program, started by tests/support/launch-test.sh in a network namespace of its own:
+# the program's fixed port 2132 is free there whatever runs on the machine, and a free port that a test
+# asks the system for cannot be taken by another process before the test binds it.
 #   LABEL     unit (no display), widget (QT_QPA_PLATFORM=offscreen) or e2e (a real web view on a private
 #             Xvfb); add `threads` to a program that tests the program's own threads: scripts/test.sh
 #             --sanitize runs those under ThreadSanitizer as well.
 #   TIMEOUT   ctest's limit for the whole program (default 300 s, e2e 600 s).
 #   BUDGET    the limit of one test, after which the test main's watchdog prints the test's name and all
 #             threads' stacks and aborts (default 60 s, e2e 120 s; twice that in a sanitizer build).
-#   OWN_NETWORK  the program uses the program's fixed port 2132: it runs in a network namespace of its
-#             own, so that nothing else on the machine holds that port.
 # The program and every target it runs also join the build targets orma_tests and orma_tests_<label>.
 function(orma_add_test_run name)
-    cmake_parse_arguments(ARG "OWN_NETWORK" "PROGRAM;TIMEOUT;BUDGET" "LABEL;ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(ARG "" "PROGRAM;TIMEOUT;BUDGET" "LABEL;ENVIRONMENT" ${ARGN})
     set(e2e FALSE)
     if("e2e" IN_LIST ARG_LABEL)
         set(e2e TRUE)
@@ -64,10 +61,7 @@ function(orma_add_test_run name)
         # Instrumented code runs several times slower (the mark-up fuzz cases ten times).
         math(EXPR ARG_BUDGET "${ARG_BUDGET} * 2")
     endif()
-    set(launch ${PROJECT_SOURCE_DIR}/tests/support/launch-test.sh)
-    if(ARG_OWN_NETWORK)
-        list(APPEND launch --own-network)
-    endif()
+    set(launch ${PROJECT_SOURCE_DIR}/tests/support/launch-test.sh --own-network)
     set(env ${ARG_ENVIRONMENT} ORMA_TEST_BUDGET_SECONDS=${ARG_BUDGET})
     set(preload "")
     if(e2e)
