@@ -3,7 +3,7 @@
 # its signals and ctest's timeout act on the test program itself.
 #
 #   --own-network  a network namespace of its own holding only the loopback link, so that the program's
-#                  fixed port is free whatever else runs on this machine
+#                  fixed port, and a free port once asked for, stay free whatever else runs on this machine
 #   --display      a private Xvfb on a display it picks itself; Xvfb gets the test program's death as
 #                  its parent-death signal, so it ends however the test program ends (even killed), and
 #                  it also ends when its last client has gone (for a PROGRAM that runs the test as a
@@ -25,7 +25,7 @@ display=0
 while [ $# -gt 0 ]; do
     case "$1" in
         --own-network) own_network=1 ;;
-        --inside-own-network) inside_own_network=1 ;;
+        --inside-own-network) inside_own_network=1 ;; # the launcher's own second start, in the namespace
         --display) display=1 ;;
         --) shift; break ;;
         *) fail "unknown option $1" ;;
