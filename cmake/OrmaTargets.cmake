@@ -9,21 +9,64 @@ function(orma_add_library name)
     set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
 endfunction()
 
-# orma_add_test(<name> LABEL unit|widget|e2e SOURCES ... LIBS ... [ENVIRONMENT ...] [TIMEOUT s])
-# A GoogleTest program that runs the program's own start-up sequence (tests/support) around its tests.
+# orma_add_test(<name> LABEL <kind> [threads] SOURCES ... LIBS ... [ENVIRONMENT ...] [TIMEOUT s]
+#               [BUDGET s])
+# A GoogleTest program that runs the program's own start-up sequence (tests/support) around its tests,
+# registered as one test of the same name (see orma_add_test_run).
 function(orma_add_test name)
-    cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(ARG "" "TIMEOUT;BUDGET" "LABEL;SOURCES;LIBS;ENVIRONMENT" ${ARGN})
     add_executable(${name})
     target_sources(${name} PRIVATE ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE orma_test_support ${ARG_LIBS} GTest::gtest GTest::gmock)
+    set(run_options "")
+    foreach(option TIMEOUT BUDGET)
+        if(ARG_${option})
+            list(APPEND run_options ${option} ${ARG_${option}})
+        endif()
+    endforeach()
+    orma_add_test_run(${name} PROGRAM ${name} LABEL ${ARG_LABEL} ENVIRONMENT ${ARG_ENVIRONMENT} ${run_options})
+endfunction()
+
+# orma_add_test_run(<name> PROGRAM <test program> LABEL <kind> [threads] [ENVIRONMENT ...] [TIMEOUT s]
+#                   [BUDGET s])
+# One run of a test program, started by tests/support/launch-test.sh in a network namespace of its own:
+# the program's fixed port 2132 is free there whatever runs on the machine, and a free port that a test
+# asks the system for cannot be taken by another process before the test binds it.
+#   LABEL     unit (no display), widget (QT_QPA_PLATFORM=offscreen) or e2e (a real web view on a private
+#             Xvfb); add `threads` to a program that tests the program's own threads: scripts/test.sh
+#             --sanitize runs those under ThreadSanitizer as well.
+#   TIMEOUT   ctest's limit for the whole program (default 300 s, e2e 600 s).
+#   BUDGET    the limit of one test, after which the test main's watchdog prints the test's name and all
+#             threads' stacks and aborts (default 60 s, e2e 120 s; twice that in a sanitizer build).
+# The program and every target it runs also join the build targets orma_tests and orma_tests_<label>.
+function(orma_add_test_run name)
+    cmake_parse_arguments(ARG "" "PROGRAM;TIMEOUT;BUDGET" "LABEL;ENVIRONMENT" ${ARGN})
+    set(e2e FALSE)
+    if("e2e" IN_LIST ARG_LABEL)
+        set(e2e TRUE)
+    endif()
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)
+        if(e2e)
+            set(ARG_TIMEOUT 600)
+        endif()
     endif()
-    set(command $<TARGET_FILE:${name}>)
-    set(env ${ARG_ENVIRONMENT})
-    if(ARG_LABEL STREQUAL "e2e")
+    if(NOT ARG_BUDGET)
+        set(ARG_BUDGET 60)
+        if(e2e)
+            set(ARG_BUDGET 120)
+        endif()
+    endif()
+    if(ORMA_SANITIZE)
+        # Instrumented code runs several times slower (the mark-up fuzz cases ten times).
+        math(EXPR ARG_BUDGET "${ARG_BUDGET} * 2")
+    endif()
+    set(launch ${PROJECT_SOURCE_DIR}/tests/support/launch-test.sh --own-network)
+    set(env ${ARG_ENVIRONMENT} ORMA_TEST_BUDGET_SECONDS=${ARG_BUDGET})
+    set(preload "")
+    if(e2e)
         # A real web view needs a display; Chromium refuses to run as root with its sandbox.
-        set(command xvfb-run -a -s "-screen 0 1600x1200x24" $<TARGET_FILE:${name}>)
+        list(APPEND launch --display)
         list(APPEND env QTWEBENGINE_DISABLE_SANDBOX=1 QT_QPA_PLATFORM=xcb)
     else()
         list(APPEND env QT_QPA_PLATFORM=offscreen)
@@ -31,21 +74,37 @@ function(orma_add_test name)
     if(ORMA_SANITIZE MATCHES "address")
         # The web engine frees with a mismatched operator delete and keeps some allocations until exit.
         set(asan_options new_delete_type_mismatch=0)
-        if(ARG_LABEL STREQUAL "e2e")
+        if(e2e)
             orma_mesa_preload(preload)
             if(preload)
                 # Mesa's GL driver is unloaded before the leak check runs, so what it still holds would be
-                # reported against an unknown module; kept loaded, the check sees where it belongs.
-                list(APPEND env "LD_PRELOAD=${preload}")
+                # reported against an unknown module; kept loaded, the check sees where it belongs. Only
+                # the test program gets it, not the launcher's helpers or Xvfb.
                 string(APPEND asan_options ":verify_asan_link_order=0")
+                set(preload env "LD_PRELOAD=${preload}")
             endif()
         endif()
         list(APPEND env "ASAN_OPTIONS=${asan_options}"
             "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan-webengine.supp")
     endif()
-    add_test(NAME ${name} COMMAND ${command})
-    set_tests_properties(${name} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT}
+    if(ORMA_SANITIZE MATCHES "undefined")
+        list(APPEND env UBSAN_OPTIONS=print_stacktrace=1)
+    endif()
+    if(ORMA_SANITIZE MATCHES "thread")
+        list(APPEND env "TSAN_OPTIONS=ignore_noninstrumented_modules=1:suppressions=${PROJECT_SOURCE_DIR}/tests/tsan-qt.supp")
+    endif()
+    add_test(NAME ${name} COMMAND ${launch} -- ${preload} $<TARGET_FILE:${ARG_PROGRAM}>)
+    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT}
         ENVIRONMENT "${env}")
+    foreach(group orma_tests ${ARG_LABEL})
+        if(NOT group STREQUAL "orma_tests")
+            set(group orma_tests_${group})
+        endif()
+        if(NOT TARGET ${group})
+            add_custom_target(${group})
+        endif()
+        add_dependencies(${group} ${ARG_PROGRAM})
+    endforeach()
 endfunction()
 
 # The system's Mesa GL driver and GLX libraries, as one LD_PRELOAD list (empty when not found).

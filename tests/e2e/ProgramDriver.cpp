@@ -19,6 +19,7 @@ namespace orma::test {
 namespace {
 
 constexpr int kPageTimeoutMs = 60000;
+constexpr int kSignInTimeoutMs = 90000;
 
 std::uint16_t FreePort() {
     QTcpServer server;
@@ -121,26 +122,34 @@ void TProgramDriver::TearDown() {
     simulator.reset();
 }
 
-void TProgramDriver::ClickSignIn(const std::function<void(QDialog*)>& whileOpen) {
-    browserSeen = false;
-    // A sign-in that never finishes must not leave the test waiting in the modal loop.
+bool ClickSignIn(TForm55& form, const std::function<void(QDialog*)>& whileOpen) {
+    bool windowSeen = false;
+    // Armed before the click: a sign-in that never finishes must not leave the test waiting in the
+    // modal loop, however long the window takes to appear.
     QTimer watchdog;
     watchdog.setSingleShot(true);
     QObject::connect(&watchdog, &QTimer::timeout, [] {
-        ADD_FAILURE() << "the sign-in window stayed open";
-        if (QDialog* window = ActiveModalDialog())
+        if (QDialog* window = ActiveModalDialog()) {
+            ADD_FAILURE() << "the sign-in window stayed open";
             window->close();
+        }
     });
+    watchdog.start(kSignInTimeoutMs);
     // Tied to the watchdog, so that it is dropped should the click return without a modal loop.
-    QTimer::singleShot(0, &watchdog, [this, whileOpen, &watchdog] {
-        if (!QTest::qWaitFor([] { return ActiveModalDialog() != nullptr; }, kPageTimeoutMs))
-            return;
-        browserSeen = true;
-        watchdog.start(2 * kPageTimeoutMs);
-        whileOpen(ActiveModalDialog());
-    });
-    const QPoint centre = form->JvBitmapButton1->mapTo(form.get(), form->JvBitmapButton1->rect().center());
-    QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, centre);
+    if (whileOpen)
+        QTimer::singleShot(0, &watchdog, [&windowSeen, &whileOpen] {
+            if (!QTest::qWaitFor([] { return ActiveModalDialog() != nullptr; }, kPageTimeoutMs))
+                return;
+            windowSeen = true;
+            whileOpen(ActiveModalDialog());
+        });
+    const QPoint centre = form.JvBitmapButton1->mapTo(&form, form.JvBitmapButton1->rect().center());
+    QTest::mouseClick(form.windowHandle(), Qt::LeftButton, {}, centre);
+    return windowSeen;
+}
+
+void TProgramDriver::ClickSignIn(const std::function<void(QDialog*)>& whileOpen) {
+    browserSeen = test::ClickSignIn(*form, whileOpen);
 }
 
 } // namespace orma::test

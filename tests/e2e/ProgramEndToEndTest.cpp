@@ -39,11 +39,6 @@ constexpr int kClickAttempts = 20;
 const std::string kFirstTenant = "0c1d2e3f-4a5b-4c6d-8e7f-9a0b1c2d3e4f";
 const std::string kSecondTenant = "7b8c9d0e-1f2a-4b3c-9d4e-5f6a7b8c9d0e";
 
-// The simulator listens where the demo build's consent endpoint points.
-std::uint16_t SimulatorPort() {
-    return static_cast<std::uint16_t>(QUrl(BuildSettings::ConsentEndpoint()).port());
-}
-
 bool SomethingListensOn(std::uint16_t port) {
     QTcpSocket socket;
     socket.connectToHost(QStringLiteral("127.0.0.1"), port);
@@ -57,8 +52,8 @@ class ProgramEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         test::ShownErrors().clear();
-        StartSimulator(kFirstTenant);
         form = TForm55::Create();
+        StartSimulator(kFirstTenant);
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     }
@@ -69,35 +64,22 @@ protected:
         EXPECT_FALSE(SomethingListensOn(kListenerPort));
     }
 
+    // The simulator on a free port; the consent endpoint stays the demo build's with that port in it.
     void StartSimulator(const std::string& tenant) {
         simulator.reset();
         TSimulatorSettings settings;
-        settings.port = SimulatorPort();
+        settings.port = 0;
         settings.tenant = tenant;
         simulator = std::make_unique<TIdentityPlatformSimulator>(settings);
         simulator->Start();
+        QUrl endpoint(BuildSettings::ConsentEndpoint());
+        endpoint.setPort(simulator->Port());
+        // DecodeReserved leaves the braces of "{tenant}" as they are.
+        form->Auth()->SetAuthorizationEndpoint(endpoint.toString(QUrl::DecodeReserved));
     }
 
-    // A real mouse click on the sign-in button, through the window system's input path. The click
-    // returns when the browser window has closed; whileOpen runs inside its modal loop.
-    void ClickSignIn(std::function<void(QDialog*)> whileOpen = {}) {
-        browserSeen = false;
-        if (whileOpen)
-            QTimer::singleShot(0, [this, whileOpen] {
-                if (QTest::qWaitFor([] { return ActiveModalDialog() != nullptr; }, kPageTimeoutMs)) {
-                    browserSeen = true;
-                    QDialog* browser = ActiveModalDialog();
-                    // A page that never answers must not leave the test waiting in the modal loop.
-                    QTimer::singleShot(kPageTimeoutMs, browser, [browser] {
-                        ADD_FAILURE() << "the browser window stayed open";
-                        browser->close();
-                    });
-                    whileOpen(browser);
-                }
-            });
-        const QPoint centre =
-            form->JvBitmapButton1->mapTo(form.get(), form->JvBitmapButton1->rect().center());
-        QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, centre);
+    void ClickSignIn(const std::function<void(QDialog*)>& whileOpen = {}) {
+        browserSeen = test::ClickSignIn(*form, whileOpen);
     }
 
     // A real mouse click on one of the simulator page's buttons ("accept" or "cancel"), repeated

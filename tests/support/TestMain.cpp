@@ -1,9 +1,10 @@
-#include "tests/support/TestEnvironment.h"
-
 #include "app/ModuleOrder.h"
 #include "platform/StartupSequence.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/Watchdog.h"
 
 #include <QTemporaryDir>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -30,6 +31,13 @@ private:
     std::unique_ptr<TStartupSequence> sequence_;
 };
 
+// How long one test may run before the watchdog ends the program; the test's registration sets it.
+std::chrono::seconds TestBudget() {
+    bool given = false;
+    const int seconds = qEnvironmentVariableIntValue("ORMA_TEST_BUDGET_SECONDS", &given);
+    return std::chrono::seconds(given && seconds > 0 ? seconds : 120);
+}
+
 } // namespace
 
 QStringList& ShownErrors() {
@@ -44,7 +52,14 @@ QString TempFolder() {
 } // namespace orma::test
 
 int main(int argc, char** argv) {
+    // Whatever a test prints reaches the log line by line, also when the process is killed.
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+    // No session bus: without one, libdbus would fork a child to start one ("autolaunch"); a fork while
+    // another thread holds a lock of the sanitizer's allocator leaves that child, and the test, hanging.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(
+        orma::test::StartWatchdog(orma::test::TestBudget()));
     // Settings written by tests go to a private folder, never to the user's own configuration.
     qputenv("XDG_CONFIG_HOME", orma::test::TempFolder().toLocal8Bit());
     static int qtArgc = argc;

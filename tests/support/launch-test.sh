@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Runs one test program in the surroundings it needs, then becomes that program (exec): its exit status,
+# its signals and ctest's timeout act on the test program itself.
+#
+#   --own-network  a network namespace of its own holding only the loopback link, so that the program's
+#                  fixed port, and a free port once asked for, stay free whatever else runs on this machine
+#   --display      a private Xvfb on a display it picks itself; Xvfb gets the test program's death as
+#                  its parent-death signal, so it ends however the test program ends (even killed), and
+#                  it also ends when its last client has gone (for a PROGRAM that runs the test as a
+#                  child and waits for all its children, such as strace)
+#
+# Usage: launch-test.sh [--own-network] [--display] -- PROGRAM [ARGUMENTS...]
+set -euo pipefail
+
+readonly xvfb_ready_seconds=30
+
+fail() {
+    echo "launch-test: $*" >&2
+    exit 1
+}
+
+own_network=0
+inside_own_network=0
+display=0
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --own-network) own_network=1 ;;
+        --inside-own-network) inside_own_network=1 ;; # the launcher's own second start, in the namespace
+        --display) display=1 ;;
+        --) shift; break ;;
+        *) fail "unknown option $1" ;;
+    esac
+    shift
+done
+[ $# -gt 0 ] || fail "no test program given"
+
+if [ "$own_network" = 1 ]; then
+    # Root creates the namespace directly; anyone else inside a user namespace of their own.
+    unshare_options=(--net)
+    [ "$(id -u)" -eq 0 ] || unshare_options=(--map-root-user --net)
+    unshare "${unshare_options[@]}" true 2>/dev/null ||
+        fail "cannot create a network namespace (unshare ${unshare_options[*]}); run as root or allow" \
+            "user namespaces (sysctl kernel.unprivileged_userns_clone=1)"
+    display_option=()
+    [ "$display" = 0 ] || display_option=(--display)
+    exec unshare "${unshare_options[@]}" -- "$0" --inside-own-network "${display_option[@]}" -- "$@"
+fi
+
+if [ "$inside_own_network" = 1 ]; then
+    ip link set lo up || fail "cannot bring up the loopback link in the test's network namespace"
+fi
+
+if [ "$display" = 1 ]; then
+    folder="$(mktemp -d "${TMPDIR:-/tmp}/orma-xvfb.XXXXXX")"
+    mkfifo "$folder/display"
+    # Opened for reading and writing, so that opening it does not wait for Xvfb.
+    exec 3<>"$folder/display"
+    # Xvfb gets a clean environment: the test's preloads and sanitizer options are not meant for it.
+    env -i PATH="$PATH" setpriv --pdeathsig TERM -- \
+        Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -terminate >"$folder/xvfb.log" 2>&1 &
+    xvfb=$!
+    number=""
+    waited=0
+    until read -r -t 1 number <&3; do
+        waited=$((waited + 1))
+        if ! kill -0 "$xvfb" 2>/dev/null || [ "$waited" -ge "$xvfb_ready_seconds" ]; then
+            kill "$xvfb" 2>/dev/null || true
+            reason="ended before it reported a display"
+            [ "$waited" -lt "$xvfb_ready_seconds" ] || reason="reported no display within $waited s"
+            echo "launch-test: Xvfb $reason; its output:" >&2
+            cat "$folder/xvfb.log" >&2
+            rm -rf "$folder"
+            exit 1
+        fi
+    done
+    exec 3>&-
+    rm -rf "$folder"
+    [[ "$number" =~ ^[0-9]+$ ]] || fail "Xvfb reported \"$number\" instead of a display number"
+    export DISPLAY=":$number"
+fi
+
+exec "$@"
