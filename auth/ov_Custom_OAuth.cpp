@@ -314,8 +314,7 @@ void Tov_CustomOAuth20Authenticator::HandleRedirectRequest(const TRedirectReques
 }
 
 void Tov_CustomOAuth20Authenticator::RunOnGuiThread(std::function<void()> step) {
-    QMetaObject::invokeMethod(
-        this, [step = std::move(step)] { RunGuarded(step); }, Qt::QueuedConnection);
+    fGuiSteps.Post([step = std::move(step)] { RunGuarded(step); });
 }
 
 void Tov_CustomOAuth20Authenticator::CloseBrowserAfterRedirect() {

@@ -2,6 +2,7 @@
 // The base of the program's OAuth 2.0 authenticators: client and endpoint settings, the access token,
 // a local redirect listener and the browser window in which the user signs in.
 #include "auth/ov_Custom_OAuth.Listener.h"
+#include "platform/ThreadHandOver.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -149,6 +150,8 @@ private:
     std::unique_ptr<IBrowserWindow> fDiscardedBrowser;
     bool fBrowserShowing = false;
     IBrowserWindowFactory* fBrowserFactory = nullptr;
+    // Declared before the listener, whose thread posts to it, so that it is destroyed after it.
+    TThreadHandOver fGuiSteps{this};
     TRedirectListener FHttpServer;
     std::uint16_t fDefaultPort = DefaultListenerPort;
     std::chrono::milliseconds fTokenRequestTimeout{60000};
