@@ -95,7 +95,7 @@ void TSimpleEdgeBrowserWindow::ContinueInSystemBrowser() {
     // One sign-in at a time: the embedded page is left for the system browser's.
     OpenBlank();
     pages_->setCurrentWidget(waiting_);
-    waiting_->Open(url_);
+    waiting_->Open(url_, StartAddressMaker());
 }
 
 TSimpleEdgeBrowserWindowPlugin::TSimpleEdgeBrowserWindowPlugin() {

@@ -65,7 +65,7 @@ void TSystemBrowserWindow::SetOuterSize(int, int) {}
 
 void TSystemBrowserWindow::ContinueInSystemBrowser() {
     pages_->setCurrentWidget(waiting_);
-    waiting_->Open(url_);
+    waiting_->Open(url_, StartAddressMaker());
 }
 
 TSystemBrowserFallbackFactory::TSystemBrowserFallbackFactory(PluginLoader loadPlugin)

@@ -12,5 +12,5 @@ export QT_QPA_PLATFORM=xcb
 # Chromium refuses to run as root with its sandbox on.
 [ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
 for _ in 1 2 3 4 5; do
-    "$build/bench/orma-bench-first-click" 2>/dev/null | grep 'first click'
+    "$build/app/orma-bench-first-click" 2>/dev/null | grep 'first click'
 done

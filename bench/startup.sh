@@ -28,7 +28,7 @@ measure() {
         "$(printf '%s\n' "${peaks[@]}" | sort -g | awk '{a[NR]=$1} END {print (a[int((NR+1)/2)] + a[int(NR/2)+1]) / 2}')"
 }
 
-read -r program_time program_peak < <(measure "$build/bench/orma-bench-startup-program")
+read -r program_time program_peak < <(measure "$build/app/orma-bench-startup-program")
 read -r minimal_time minimal_peak < <(measure "$build/bench/orma-bench-startup-minimal")
 awk -v pt="$program_time" -v mt="$minimal_time" -v pp="$program_peak" -v mp="$minimal_peak" 'BEGIN {
     printf "start-up to first paint (median of '"$runs"'): program %.3f s, minimal window %.3f s, ratio %.2f\n", pt, mt, pt / mt

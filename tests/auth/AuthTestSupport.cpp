@@ -8,7 +8,6 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <array>
-#include <cctype>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
@@ -17,6 +16,7 @@
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
+#include <cctype>
 
 namespace orma::test {
 namespace {
@@ -139,8 +139,10 @@ THttpAnswer ParsedAnswer(const QByteArray& bytes, bool toHead) {
 
 namespace {
 
-QByteArray RequestBytes(const std::string& method, const std::string& target, const std::string& form) {
-    std::string request = method + " " + target + " HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n";
+QByteArray RequestBytes(const std::string& method, const std::string& target, const std::string& form,
+                        const std::string& hostField) {
+    std::string request =
+        method + " " + target + " HTTP/1.1\r\nHost: " + hostField + "\r\nConnection: close\r\n";
     if (method == "POST")
         request += "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
                    std::to_string(form.size()) + "\r\n";
@@ -152,13 +154,19 @@ QByteArray RequestBytes(const std::string& method, const std::string& target, co
 
 } // namespace
 
+std::string ListenerHost(std::uint16_t port) {
+    return "localhost:" + std::to_string(port);
+}
+
 THttpAnswer Send(const std::string& method, std::uint16_t port, const std::string& target,
-                 const std::string& host) {
-    return ParsedAnswer(RawExchange(port, RequestBytes(method, target, "x=1"), host), method == "HEAD");
+                 const std::string& host, const std::optional<std::string>& hostField) {
+    return ParsedAnswer(
+        RawExchange(port, RequestBytes(method, target, "x=1", hostField.value_or(ListenerHost(port))), host),
+        method == "HEAD");
 }
 
 THttpAnswer SendForm(std::uint16_t port, const std::string& target, const std::string& form) {
-    return ParsedAnswer(RawExchange(port, RequestBytes("POST", target, form)));
+    return ParsedAnswer(RawExchange(port, RequestBytes("POST", target, form, ListenerHost(port))));
 }
 
 void RunQueuedWork() {

@@ -29,6 +29,8 @@ struct TBrowserLog {
     int created = 0;
     // Runs while a window is shown; its requests' hand-overs run before the user closes the window.
     std::function<void(const QString& url)> whileShown;
+    // What the window would hand the system browser (the last window's maker).
+    TStartAddressMaker startAddress;
 };
 
 class TRecordingBrowserWindow : public QObject, public IBrowserWindow {
@@ -40,6 +42,7 @@ public:
     void CloseBrowser() override;
     void SetCaption(const QString& caption) override { caption_ = caption; }
     void SetOuterSize(int width, int height) override;
+    void SetStartAddressMaker(TStartAddressMaker maker) override { log_.startAddress = std::move(maker); }
 
 private:
     TBrowserLog& log_;
@@ -67,10 +70,14 @@ struct THttpAnswer {
     std::vector<std::pair<std::string, std::string>> headers;
 };
 
-// Sends a request with this exact target (nothing re-encoded) to 127.0.0.1 or another address; a POST
-// carries the form "x=1".
+// The Host field that names the listener on port, as a browser following the redirect sends it.
+[[nodiscard]] std::string ListenerHost(std::uint16_t port);
+
+// Sends a request with this exact target (nothing re-encoded) to 127.0.0.1 or another address, with
+// the Host field hostField (by default the one that names the listener); a POST carries the form "x=1".
 [[nodiscard]] THttpAnswer Send(const std::string& method, std::uint16_t port, const std::string& target,
-                               const std::string& host = "127.0.0.1");
+                               const std::string& host = "127.0.0.1",
+                               const std::optional<std::string>& hostField = std::nullopt);
 // POSTs a form body to 127.0.0.1.
 [[nodiscard]] THttpAnswer SendForm(std::uint16_t port, const std::string& target, const std::string& form);
 
