@@ -52,7 +52,8 @@ TSignInRegister::TClaim TSignInRegister::Claim(const QString& state) {
 
 QString TSignInRegister::NewStartToken() {
     const std::lock_guard lock(lock_);
-    startToken_ = pending_ != 0 && !state_.isEmpty() ? RandomToken() : QString();
+    // Once answered, the sign-in's authorization URI is gone: nothing left to start.
+    startToken_ = pending_ != 0 && !authorizationURI_.isEmpty() ? RandomToken() : QString();
     return startToken_;
 }
 

@@ -337,7 +337,8 @@ void Tov_CustomOAuth20Authenticator::HandleRedirectRequest(const TRedirectReques
 
 TListenerAnswer Tov_CustomOAuth20Authenticator::AnswerRequest(const TListenerRequest& request) {
     const QByteArray target = QByteArray::fromStdString(request.target);
-    const QByteArray path = target.left(target.indexOf('?'));
+    const qsizetype queryMark = target.indexOf('?');
+    const QByteArray path = queryMark < 0 ? target : target.first(queryMark);
     if (path.startsWith(StartAddressPath))
         return AnswerStartAddress(path.mid(qsizetype(std::strlen(StartAddressPath))));
     if (path != fListenedRedirectPath)

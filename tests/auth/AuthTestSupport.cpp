@@ -74,6 +74,9 @@ void TRecordingBrowserWindow::Navigate(const QString& URL) {
     showing_ = true;
     if (log_.whileShown)
         log_.whileShown(URL);
+    // Closed already while whileShown ran the event loop.
+    if (!showing_)
+        return;
     // Posted after the hand-overs of the requests made above, so it runs after them.
     QMetaObject::invokeMethod(
         this,
