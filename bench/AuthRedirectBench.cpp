@@ -1,5 +1,6 @@
-// Time from a consent redirect's arrival at the listener to the tenant event on the GUI thread, with
-// and without 300 trickling connections held against the listener.
+// Time from a consent redirect's arrival at the listener to the tenant event on the GUI thread, and
+// from its send, with no, 300 and 4 000 trickling connections held against the listener. Each
+// iteration is a sign-in of its own: a state answers once.
 #include "auth/ov_Microsoft365_OAuth.h"
 #include "auth/ov_SimpleEdgeBrowserWindow.Interface.h"
 #include "platform/StartupSequence.h"
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -20,27 +22,32 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A window the user closes at once: the consent attempt leaves the listener running with its state.
-class TClosedAtOnceWindow : public IBrowserWindow {
+// A window that, while shown, runs the iteration with the sign-in's address until the redirect closes it.
+class TIterationWindow : public IBrowserWindow {
 public:
-    void Navigate(const QString&) override {}
+    explicit TIterationWindow(std::function<void(const QString&)>& whileShown) : whileShown_(whileShown) {}
+    void Navigate(const QString& URL) override { whileShown_(URL); }
     void CloseBrowser() override {}
     void SetCaption(const QString&) override {}
     void SetOuterSize(int, int) override {}
+    void SetStartAddressMaker(TStartAddressMaker) override {}
+
+private:
+    std::function<void(const QString&)>& whileShown_;
 };
 
-class TClosedAtOnceFactory : public IBrowserWindowFactory {
+class TIterationFactory : public IBrowserWindowFactory {
 public:
     std::unique_ptr<IBrowserWindow> CreateBrowserWindow() override {
-        return std::make_unique<TClosedAtOnceWindow>();
+        return std::make_unique<TIterationWindow>(whileShown);
     }
+    std::function<void(const QString&)> whileShown = [](const QString&) {};
 };
 
 // Notes when a request reaches the listener's handler, then handles it as the program does.
 class TStampingAuthenticator : public Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator {
 public:
     ~TStampingAuthenticator() override { StopListener(); }
-    [[nodiscard]] std::string SentState() const { return encode(LocalState()).toStdString(); }
     std::atomic<Clock::time_point> arrival;
 
 protected:
@@ -63,14 +70,14 @@ double Microseconds(Clock::duration duration) {
 
 // state.range(0): trickling connections held while the redirects arrive.
 void BM_RedirectToTenantEvent(benchmark::State& state) {
-    TClosedAtOnceFactory factory;
+    TIterationFactory factory;
     TStampingAuthenticator auth;
     const std::uint16_t port = test::FreePort();
     auth.SetDefaultPort(port);
     auth.SetBrowserWindowFactory(&factory);
     auth.SetAuthorizationEndpoint(QStringLiteral("https://login.example.test/{tenant}/adminconsent"));
     auth.SetClientID(QStringLiteral("client"));
-    auth.Authenticate();
+    auth.Authenticate(); // starts the listener
 
     Clock::time_point eventTime;
     bool fired = false;
@@ -80,20 +87,25 @@ void BM_RedirectToTenantEvent(benchmark::State& state) {
     };
     std::unique_ptr<test::TTricklingClients> tricklers;
     if (const int count = static_cast<int>(state.range(0)); count > 0) {
-        tricklers = std::make_unique<test::TTricklingClients>(port, count);
-        if (!test::WaitFor([&] { return tricklers->Joined() == count; }))
+        tricklers = std::make_unique<test::TTricklingClients>(port, count, std::chrono::seconds(1));
+        if (!test::WaitFor([&] { return tricklers->Joined() == count; }, std::chrono::seconds(60)))
             state.SkipWithError("the trickling clients did not connect");
     }
-    const std::string target = "/?admin_consent=True&tenant=T1&state=" + auth.SentState();
     std::vector<double> fromArrival;
     std::vector<double> fromSend;
-    for (auto _ : state) {
+    Clock::time_point sent;
+    factory.whileShown = [&](const QString& url) {
+        const std::string target = "/?admin_consent=True&tenant=5e6f7a8b-9c0d-4e1f-a2b3-c4d5e6f7a8b9&state=" +
+                                   url.mid(url.indexOf(QStringLiteral("&state=")) + 7).toStdString();
         fired = false;
-        const Clock::time_point sent = Clock::now();
+        sent = Clock::now();
         std::thread sender([&] { benchmark::DoNotOptimize(test::Send("GET", port, target)); });
         while (!fired)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         sender.join();
+    };
+    for (auto _ : state) {
+        auth.Authenticate();
         fromArrival.push_back(Microseconds(eventTime - auth.arrival.load()));
         fromSend.push_back(Microseconds(eventTime - sent));
     }
@@ -106,6 +118,7 @@ void BM_RedirectToTenantEvent(benchmark::State& state) {
 }
 BENCHMARK(BM_RedirectToTenantEvent)->Arg(0)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RedirectToTenantEvent)->Arg(300)->Iterations(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RedirectToTenantEvent)->Arg(4000)->Iterations(20)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace orma
