@@ -19,13 +19,15 @@ QString RandomToken() {
 
 } // namespace
 
-std::uint64_t TSignInRegister::Begin(const QString& answerState, const QString& authorizationURI) {
-    const std::lock_guard lock(lock_);
-    Spend();
-    pending_ = ++lastSignIn_;
-    state_ = answerState;
-    authorizationURI_ = authorizationURI;
-    return pending_;
+TSignInRegister::TScope TSignInRegister::Begin(const QString& answerState, const QString& authorizationURI) {
+    {
+        const std::lock_guard lock(lock_);
+        Spend();
+        pending_ = ++lastSignIn_;
+        state_ = answerState;
+        authorizationURI_ = authorizationURI;
+    }
+    return TScope(*this);
 }
 
 void TSignInRegister::End() {

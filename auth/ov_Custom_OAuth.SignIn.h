@@ -25,9 +25,21 @@ public:
         std::uint64_t signIn = 0; // for Current: the sign-in that the answer belongs to
     };
 
+    // Ends its sign-in when it goes, however the sign-in's window closed (an exception included).
+    class TScope {
+    public:
+        explicit TScope(TSignInRegister& signIns) : signIns_(signIns) {}
+        ~TScope() { signIns_.End(); }
+        TScope(const TScope&) = delete;
+        TScope& operator=(const TScope&) = delete;
+
+    private:
+        TSignInRegister& signIns_;
+    };
+
     // GUI thread: a new sign-in whose answer must carry answerState, for authorizationURI; the sign-in
-    // before it ends. Returns its number.
-    std::uint64_t Begin(const QString& answerState, const QString& authorizationURI);
+    // before it ends. It lasts as long as the scope returned.
+    [[nodiscard]] TScope Begin(const QString& answerState, const QString& authorizationURI);
     // GUI thread: the pending sign-in (if any) ends; its state counts as spent from now on.
     void End();
     // The pending sign-in's number, or 0 when none is pending.

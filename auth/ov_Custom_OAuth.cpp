@@ -16,7 +16,6 @@
 #include <QTimer>
 #include <QUrl>
 #include <cctype>
-#include <cstring>
 
 namespace orma {
 namespace {
@@ -316,10 +315,8 @@ void Tov_CustomOAuth20Authenticator::Authenticate() {
     FBrowser->SetStartAddressMaker([this] { return NewStartAddress(); });
     // A redirect during the modal loop moves the window out of FBrowser but keeps it alive until here.
     IBrowserWindow* window = FBrowser.get();
-    fSignIns.Begin(ExpectedAnswerState(), uri);
-    // However the window closes (answer, close button, Abbrechen, Esc, an exception), the sign-in ends.
-    const std::unique_ptr<TSignInRegister, void (*)(TSignInRegister*)> endSignIn(
-        &fSignIns, [](TSignInRegister* signIns) { signIns->End(); });
+    // However the window closes (answer, close button, Abbrechen, Esc), the sign-in ends with it.
+    const TSignInRegister::TScope signIn = fSignIns.Begin(ExpectedAnswerState(), uri);
     fBrowserShowing = true;
     window->Navigate(uri);
     fBrowserShowing = false;
@@ -340,7 +337,7 @@ TListenerAnswer Tov_CustomOAuth20Authenticator::AnswerRequest(const TListenerReq
     const qsizetype queryMark = target.indexOf('?');
     const QByteArray path = queryMark < 0 ? target : target.first(queryMark);
     if (path.startsWith(StartAddressPath))
-        return AnswerStartAddress(path.mid(qsizetype(std::strlen(StartAddressPath))));
+        return AnswerStartAddress(path.mid(QByteArrayView(StartAddressPath).size()));
     if (path != fListenedRedirectPath)
         return {};
     TRedirectResponseInfo response;

@@ -95,8 +95,8 @@ void BM_RedirectToTenantEvent(benchmark::State& state) {
     std::vector<double> fromSend;
     Clock::time_point sent;
     factory.whileShown = [&](const QString& url) {
-        const std::string target = "/?admin_consent=True&tenant=5e6f7a8b-9c0d-4e1f-a2b3-c4d5e6f7a8b9&state=" +
-                                   url.mid(url.indexOf(QStringLiteral("&state=")) + 7).toStdString();
+        const std::string target =
+            "/?admin_consent=True&tenant=5e6f7a8b-9c0d-4e1f-a2b3-c4d5e6f7a8b9&state=" + test::StateIn(url);
         fired = false;
         sent = Clock::now();
         std::thread sender([&] { benchmark::DoNotOptimize(test::Send("GET", port, target)); });

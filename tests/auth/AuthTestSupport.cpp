@@ -157,6 +157,18 @@ QByteArray RequestBytes(const std::string& method, const std::string& target, co
 
 } // namespace
 
+std::string StateIn(const QString& address) {
+    const qsizetype at = address.indexOf(QStringLiteral("state="));
+    return at < 0 ? std::string() : address.mid(at + 6).section(QLatin1Char('&'), 0, 0).toStdString();
+}
+
+std::string Heading(const std::string& page) {
+    const size_t start = page.find("<h1>");
+    const size_t end = page.find("</h1>");
+    return start == std::string::npos || end == std::string::npos ? std::string()
+                                                                  : page.substr(start + 4, end - start - 4);
+}
+
 std::string ListenerHost(std::uint16_t port) {
     return "localhost:" + std::to_string(port);
 }

@@ -81,6 +81,11 @@ struct THttpAnswer {
 // POSTs a form body to 127.0.0.1.
 [[nodiscard]] THttpAnswer SendForm(std::uint16_t port, const std::string& target, const std::string& form);
 
+// The state in an authorization address, as it travels there (encoded); empty when there is none.
+[[nodiscard]] std::string StateIn(const QString& address);
+// The heading (h1) of a page, or empty.
+[[nodiscard]] std::string Heading(const std::string& page);
+
 // Sends raw bytes to 127.0.0.1 and returns whatever comes back until the server closes the connection.
 [[nodiscard]] QByteArray RawExchange(std::uint16_t port, const QByteArray& request,
                                      const std::string& host = "127.0.0.1");

@@ -38,7 +38,7 @@ protected:
         const QString id = QStringLiteral("00000000-0000-4000-8000-%1").arg(tenant, 12, 10, QLatin1Char('0'));
         bool handled = false;
         log_.whileShown = [&](const QString& url) {
-            const std::string state = url.mid(url.indexOf(QStringLiteral("&state=")) + 7).toStdString();
+            const std::string state = StateIn(url);
             std::atomic<int> status{0};
             std::thread client([&] {
                 status =

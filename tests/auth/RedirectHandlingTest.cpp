@@ -28,18 +28,9 @@ protected:
         };
     }
 
-    // The state as it travels in the URI: the local state, encoded.
-    static std::string SentState(const QString& url) {
-        const QString query = url.mid(url.indexOf(QLatin1Char('?')) + 1);
-        for (const QString& pair : query.split(QLatin1Char('&')))
-            if (pair.startsWith(QLatin1String("state=")))
-                return pair.mid(6).toStdString();
-        return {};
-    }
-
     // target with "{state}" and "{port}" filled in.
     std::string Filled(std::string target, const QString& url) const {
-        for (const auto& [name, value] : {std::pair<std::string, std::string>{"{state}", SentState(url)},
+        for (const auto& [name, value] : {std::pair<std::string, std::string>{"{state}", StateIn(url)},
                                           {"{port}", std::to_string(port_)}})
             if (const auto at = target.find(name); at != std::string::npos)
                 target.replace(at, name.size(), value);
@@ -74,13 +65,6 @@ protected:
 };
 
 const std::string DefaultAnswer = "<HTML><BODY><B>200 OK</B></BODY></HTML>";
-
-std::string Heading(const std::string& page) {
-    const size_t start = page.find("<h1>");
-    const size_t end = page.find("</h1>");
-    return start == std::string::npos || end == std::string::npos ? std::string()
-                                                                  : page.substr(start + 4, end - start - 4);
-}
 
 struct TRedirectCase {
     const char* name;
@@ -335,7 +319,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ConsentRedirectCases, ::testing::ValuesIn(Redire
 
 TEST_F(ConsentRedirect, StateWithLowerCaseEscapeDoesNotMatch) {
     log_.whileShown = [&](const QString& url) {
-        std::string state = SentState(url);
+        std::string state = StateIn(url);
         ASSERT_TRUE(state.ends_with("%3D"));
         state.back() = 'd';
         EXPECT_EQ(Send("GET", port_, "/?admin_consent=True&tenant=T9&state=" + state).status, 200);
@@ -359,9 +343,9 @@ TEST_F(ConsentRedirect, UserClosedWindowIsShownAgainAndEachAttemptHasItsOwnState
     EXPECT_EQ(Consent({}), (QStringList{"shown", "user-closed"}));
     EXPECT_EQ(log_.created, 1);
     ASSERT_EQ(log_.urls.size(), 2);
-    EXPECT_NE(SentState(log_.urls[0]), SentState(log_.urls[1]));
+    EXPECT_NE(StateIn(log_.urls[0]), StateIn(log_.urls[1]));
     // A redirect carrying the first attempt's state no longer counts.
-    const std::string oldState = SentState(log_.urls[0]);
+    const std::string oldState = StateIn(log_.urls[0]);
     EXPECT_EQ(Consent({"/?admin_consent=True&tenant=0f1e2d3c-4b5a-4978-8796-a5b4c3d2e1f0&state=" + oldState}),
               (QStringList{"shown", "user-closed"}));
 }
@@ -375,7 +359,7 @@ TEST_F(ConsentRedirect, WindowClosedByRedirectIsReplacedByANewOne) {
 TEST_F(ConsentRedirect, OnlyTheFirstOfTwoConcurrentRedirectsCounts) {
     std::vector<std::string> bodies(2);
     log_.whileShown = [&](const QString& url) {
-        const std::string state = SentState(url);
+        const std::string state = StateIn(url);
         std::thread first([&] {
             bodies[0] =
                 Send("GET", port_,

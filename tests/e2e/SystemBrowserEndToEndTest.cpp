@@ -33,12 +33,6 @@ void ChooseTheSystemBrowser(QDialog* browser) {
     QTest::keyClick(browser->windowHandle(), Qt::Key_S, Qt::AltModifier);
 }
 
-// The state in an authorization address.
-QString StateIn(const QString& address) {
-    const qsizetype at = address.indexOf(QStringLiteral("state="));
-    return at < 0 ? QString() : address.mid(at + 6).section(QLatin1Char('&'), 0, 0);
-}
-
 // The address shown for copying on the window's wait for the system browser, once it is shown.
 QString AddressToCopy(QDialog* browser) {
     QString text;
@@ -57,13 +51,6 @@ std::string TargetOf(const QString& address) {
     const QUrl url(address);
     return url.path(QUrl::FullyEncoded).toStdString() +
            (url.hasQuery() ? "?" + url.query(QUrl::FullyEncoded).toStdString() : std::string());
-}
-
-std::string Heading(const std::string& page) {
-    const size_t start = page.find("<h1>");
-    const size_t end = page.find("</h1>");
-    return start == std::string::npos || end == std::string::npos ? std::string()
-                                                                  : page.substr(start + 4, end - start - 4);
 }
 
 const std::string NoLongerCurrent = "Diese Anmeldung ist nicht mehr aktuell";
@@ -116,7 +103,7 @@ TEST_P(LateAnswer, AfterTheSignInEndedChangesNothing) {
     QString address;
     ClickSignIn([&](QDialog* browser) { address = GetParam().end(browser); });
     EXPECT_EQ(ActiveModalDialog(), nullptr);
-    const std::string state = StateIn(address).toStdString();
+    const std::string state = StateIn(address);
     ASSERT_FALSE(state.empty()) << address.toStdString();
     const std::uint16_t port = form->Auth()->DefaultPort();
     for (const std::string& query : {"admin_consent=True&tenant=" + kTenant.toStdString(),
@@ -139,7 +126,7 @@ TEST_F(SystemBrowserEndToEnd, TheStateStandsOnNoCommandLineAndTheStartAddressWor
         address = AddressToCopy(browser);
     });
     EXPECT_EQ(form->Edit1->text(), kTenant);
-    const QString state = StateIn(address);
+    const QString state = QString::fromStdString(StateIn(address));
     ASSERT_FALSE(state.isEmpty()) << address.toStdString();
     const QStringList started = standIn.Addresses();
     ASSERT_EQ(started.size(), 1);
