@@ -1,5 +1,5 @@
 // The client-credentials token request against a token endpoint on loopback.
-#include "auth/ov_Custom_OAuth.HttpServer.h"
+#include "platform/HttpServer.h"
 #include "auth/ov_Microsoft365_OAuth.h"
 #include "tests/auth/AuthTestSupport.h"
 

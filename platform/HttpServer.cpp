@@ -1,4 +1,4 @@
-#include "auth/ov_Custom_OAuth.HttpServer.h"
+#include "platform/HttpServer.h"
 
 #include <QString>
 #include <array>
