@@ -5,13 +5,11 @@
 
 #include <QObject>
 
-class QStackedWidget;
 class QWebEngineView;
 
 namespace orma {
 
-class TSystemBrowserChoice;
-class TSystemBrowserWaiting;
+class TSignInPages;
 
 class TSimpleEdgeBrowserWindow : public TBrowserWindowBase {
     Q_OBJECT
@@ -32,15 +30,9 @@ public:
 
 private:
     void FormCloseQuery();
-    // The same URI in the system browser; the window then waits for the redirect.
-    void ContinueInSystemBrowser();
 
-    QStackedWidget* pages_ = nullptr;
-    QWidget* webPage_ = nullptr;
-    TSystemBrowserChoice* choice_ = nullptr;
+    TSignInPages* pages_ = nullptr;
     QWebEngineView* EdgeBrowser_ = nullptr;
-    TSystemBrowserWaiting* waiting_ = nullptr;
-    QString url_;
 };
 
 class TSimpleEdgeBrowserWindowPlugin : public QObject, public IBrowserWindowFactory {

@@ -6,12 +6,10 @@
 
 #include <functional>
 
-class QStackedWidget;
-
 namespace orma {
 
+class TSignInPages;
 class TSystemBrowserChoice;
-class TSystemBrowserWaiting;
 
 class TSystemBrowserWindow : public TBrowserWindowBase {
     Q_OBJECT
@@ -25,13 +23,8 @@ public:
     void SetOuterSize(int width, int height) override;
 
 private:
-    void ContinueInSystemBrowser();
-
-    QStackedWidget* pages_ = nullptr;
-    QWidget* offer_ = nullptr;
+    TSignInPages* pages_ = nullptr;
     TSystemBrowserChoice* choice_ = nullptr;
-    TSystemBrowserWaiting* waiting_ = nullptr;
-    QString url_;
 };
 
 // Makes the browser window from its plugin, or, where that fails, a TSystemBrowserWindow that gives
