@@ -1,6 +1,6 @@
-#include "auth/ov_SimpleEdgeBrowserWindow.Pages.h"
+#include "orma/auth/ov_SimpleEdgeBrowserWindow.Pages.h"
 
-#include "auth/ov_SimpleEdgeBrowserWindow.SystemBrowser.h"
+#include "orma/auth/ov_SimpleEdgeBrowserWindow.SystemBrowser.h"
 
 namespace orma {
 

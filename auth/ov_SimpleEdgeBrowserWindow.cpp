@@ -1,8 +1,8 @@
-#include "auth/ov_SimpleEdgeBrowserWindow.h"
+#include "orma/auth/ov_SimpleEdgeBrowserWindow.h"
 
-#include "auth/ov_SimpleEdgeBrowserWindow.Pages.h"
-#include "auth/ov_SimpleEdgeBrowserWindow.SystemBrowser.h"
-#include "platform/Privileges.h"
+#include "orma/auth/ov_SimpleEdgeBrowserWindow.Pages.h"
+#include "orma/auth/ov_SimpleEdgeBrowserWindow.SystemBrowser.h"
+#include "orma/platform/Privileges.h"
 
 #include <QCoreApplication>
 #include <QFrame>

@@ -1,7 +1,7 @@
 #pragma once
 // A small modal window holding an embedded web view, in which the user signs in and consents, with
 // the choice to continue in the system browser instead.
-#include "auth/ov_SimpleEdgeBrowserWindow.Base.h"
+#include "orma/auth/ov_SimpleEdgeBrowserWindow.Base.h"
 
 #include <QObject>
 

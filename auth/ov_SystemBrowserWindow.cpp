@@ -1,7 +1,7 @@
-#include "auth/ov_SystemBrowserWindow.h"
+#include "orma/auth/ov_SystemBrowserWindow.h"
 
-#include "auth/ov_SimpleEdgeBrowserWindow.Pages.h"
-#include "auth/ov_SimpleEdgeBrowserWindow.SystemBrowser.h"
+#include "orma/auth/ov_SimpleEdgeBrowserWindow.Pages.h"
+#include "orma/auth/ov_SimpleEdgeBrowserWindow.SystemBrowser.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -2,7 +2,7 @@
 // The sign-in window for where the embedded web view cannot be used (its plugin or the web engine is
 // missing, or the process runs as root with the web engine's sandbox on): it gives the reason, offers
 // the system browser and then waits for the redirect like the browser window does. It needs no web engine.
-#include "auth/ov_SimpleEdgeBrowserWindow.Base.h"
+#include "orma/auth/ov_SimpleEdgeBrowserWindow.Base.h"
 
 #include <functional>
 

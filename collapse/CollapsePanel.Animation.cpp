@@ -1,7 +1,7 @@
-#include "collapse/CollapsePanel.h"
+#include "orma/collapse/CollapsePanel.h"
 
-#include "collapse/CollapsePanel.Detail.h"
-#include "platform/Rounding.h"
+#include "orma/collapse/CollapsePanel.Detail.h"
+#include "orma/platform/Rounding.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,6 +1,6 @@
-#include "collapse/CollapsePanel.h"
+#include "orma/collapse/CollapsePanel.h"
 
-#include "collapse/CollapsePanel.Detail.h"
+#include "orma/collapse/CollapsePanel.Detail.h"
 
 namespace orma {
 

@@ -1,6 +1,6 @@
-#include "collapse/CollapsePanel.h"
+#include "orma/collapse/CollapsePanel.h"
 
-#include "platform/RegIniFile.h"
+#include "orma/platform/RegIniFile.h"
 
 #include <QGuiApplication>
 

@@ -1,6 +1,6 @@
-#include "collapse/CollapsePanel.h"
+#include "orma/collapse/CollapsePanel.h"
 
-#include "collapse/CollapsePanel.Styles.Default.h"
+#include "orma/collapse/CollapsePanel.Styles.Default.h"
 
 namespace orma {
 

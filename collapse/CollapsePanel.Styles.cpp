@@ -1,4 +1,4 @@
-#include "collapse/CollapsePanel.h"
+#include "orma/collapse/CollapsePanel.h"
 
 namespace orma {
 

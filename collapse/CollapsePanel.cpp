@@ -1,8 +1,8 @@
-#include "collapse/CollapsePanel.h"
+#include "orma/collapse/CollapsePanel.h"
 
-#include "collapse/CollapsePanel.Detail.h"
-#include "graphics/XGraphic.h"
-#include "platform/Rounding.h"
+#include "orma/collapse/CollapsePanel.Detail.h"
+#include "orma/graphics/XGraphic.h"
+#include "orma/platform/Rounding.h"
 
 #include <QApplication>
 #include <QLabel>

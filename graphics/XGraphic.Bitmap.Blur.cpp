@@ -1,6 +1,6 @@
-#include "graphics/XGraphic.Bitmap.Detail.h"
-#include "graphics/XGraphic.Bitmap.h"
-#include "platform/Rounding.h"
+#include "orma/graphics/XGraphic.Bitmap.Detail.h"
+#include "orma/graphics/XGraphic.Bitmap.h"
+#include "orma/platform/Rounding.h"
 
 #include <algorithm>
 #include <array>

@@ -1,8 +1,8 @@
-#include "graphics/XGraphic.h"
+#include "orma/graphics/XGraphic.h"
 
-#include "graphics/XGraphic.Bitmap.Detail.h"
-#include "graphics/XGraphic.Bitmap.h"
-#include "platform/DevicePixels.h"
+#include "orma/graphics/XGraphic.Bitmap.Detail.h"
+#include "orma/graphics/XGraphic.Bitmap.h"
+#include "orma/platform/DevicePixels.h"
 
 #include <QPainter>
 #include <algorithm>

@@ -1,5 +1,5 @@
-#include "graphics/XGraphic.Bitmap.Detail.h"
-#include "graphics/XGraphic.Bitmap.h"
+#include "orma/graphics/XGraphic.Bitmap.Detail.h"
+#include "orma/graphics/XGraphic.Bitmap.h"
 
 #include <algorithm>
 #include <bit>

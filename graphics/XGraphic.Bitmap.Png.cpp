@@ -1,9 +1,9 @@
-#include "graphics/XGraphic.h"
+#include "orma/graphics/XGraphic.h"
 
-#include "graphics/XGraphic.Bitmap.Detail.h"
-#include "graphics/XGraphic.Bitmap.h"
-#include "platform/DevicePixels.h"
-#include "platform/Rounding.h"
+#include "orma/graphics/XGraphic.Bitmap.Detail.h"
+#include "orma/graphics/XGraphic.Bitmap.h"
+#include "orma/platform/DevicePixels.h"
+#include "orma/platform/Rounding.h"
 
 #include <QPainter>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "platform/HttpServer.h"
+#include "orma/platform/HttpServer.h"
 
 #include <QString>
 #include <array>
