@@ -1,4 +1,4 @@
-#include "auth/ov_Custom_OAuth.Pages.h"
+#include "orma/auth/ov_Custom_OAuth.Pages.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "auth/ov_Custom_OAuth.SignIn.h"
+#include "orma/auth/ov_Custom_OAuth.SignIn.h"
 
 #include <QRandomGenerator>
 #include <algorithm>

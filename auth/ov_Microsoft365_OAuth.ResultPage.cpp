@@ -1,7 +1,7 @@
-#include "auth/ov_Microsoft365_OAuth.ResultPage.h"
+#include "orma/auth/ov_Microsoft365_OAuth.ResultPage.h"
 
-#include "auth/ov_Custom_OAuth.Pages.h"
-#include "auth/ov_Microsoft365_OAuth.h"
+#include "orma/auth/ov_Custom_OAuth.Pages.h"
+#include "orma/auth/ov_Microsoft365_OAuth.h"
 
 namespace orma {
 namespace {

@@ -1,9 +1,9 @@
-#include "auth/ov_Microsoft365_OAuth.h"
+#include "orma/auth/ov_Microsoft365_OAuth.h"
 
-#include "auth/ov_Custom_OAuth.Pages.h"
-#include "auth/ov_Microsoft365_OAuth.ResultPage.h"
-#include "platform/Application.h"
-#include "platform/Guid.h"
+#include "orma/auth/ov_Custom_OAuth.Pages.h"
+#include "orma/auth/ov_Microsoft365_OAuth.ResultPage.h"
+#include "orma/platform/Application.h"
+#include "orma/platform/Guid.h"
 
 #include <QLocale>
 #include <QRegularExpression>

@@ -1,9 +1,9 @@
 // Time from a consent redirect's arrival at the listener to the tenant event on the GUI thread, and
 // from its send, with no, 300 and 4 000 trickling connections held against the listener. Each
 // iteration is a sign-in of its own: a state answers once.
-#include "auth/ov_Microsoft365_OAuth.h"
-#include "auth/ov_SimpleEdgeBrowserWindow.Interface.h"
-#include "platform/StartupSequence.h"
+#include "orma/auth/ov_Microsoft365_OAuth.h"
+#include "orma/auth/ov_SimpleEdgeBrowserWindow.Interface.h"
+#include "orma/platform/StartupSequence.h"
 #include "tests/auth/AuthTestSupport.h"
 
 #include <QCoreApplication>
