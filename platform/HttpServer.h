@@ -31,7 +31,9 @@ struct THttpResponse {
 };
 
 struct THttpServerLimits {
-    std::size_t maxConnections = 32;
+    // Room for a burst of quick clients side by side: at the cap a new connection displaces the oldest
+    // one still being read at once, which a quick client whose bytes are late could otherwise be.
+    std::size_t maxConnections = 128;
     // From accept to the end of the header section and body, whatever the client trickles.
     std::chrono::milliseconds requestDeadline{5000};
     // Writing the answer and draining what the client still sends after a refusal.
