@@ -2,6 +2,7 @@
 
 #include "orma/controls/ov_Band.h"
 #include "orma/graphics/XGraphic.Bitmap.h"
+#include "orma/graphics/XGraphic.h"
 #include "orma/platform/ImageList.h"
 
 #include <QEvent>

@@ -51,8 +51,6 @@ public:
 private:
     friend class Tov_Thread;
     friend void FinalizeThreadRegistry();
-    // The module's start-up and end steps, for StartModulesOnFirstUse and the program's sequence.
-    [[nodiscard]] std::vector<TModuleStep> ThreadModules();
     std::vector<Tov_Thread*> fThreads;
 };
 
@@ -148,5 +146,7 @@ private:
 // threads destroyed afterwards skip the removal.
 void InitializeThreadRegistry();
 void FinalizeThreadRegistry();
+// The module's start-up and end steps, for StartModulesOnFirstUse and the program's sequence.
+[[nodiscard]] std::vector<TModuleStep> ThreadModules();
 
 } // namespace orma
