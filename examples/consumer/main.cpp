@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
     panel->SetCaption(QStringLiteral("Konto"));
     auto* label = new orma::TAutoSizeLabel(panel);
     label->SetCaption(QStringLiteral("Mandanten-ID"));
+    band->SetAutoSize(true); // the band wraps its children
     window.show();
     QApplication::processEvents();
 
