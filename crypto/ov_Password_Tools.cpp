@@ -15,7 +15,7 @@ namespace {
 constexpr qint64 kChunkSize = 8192;
 // Streams go through the cipher in blocks of this size (a whole number of chunks and cipher blocks),
 // so memory use does not grow with their size and each read, write and cipher call does much at once.
-constexpr qint64 kBlockSize = qint64(1) << 20;
+constexpr qint64 kBlockSize = qint64(1) << 18;
 
 // The file's name with its extension replaced by "." and a new GUID's text.
 QString TemporaryName(const QString& fileName) {

@@ -14,7 +14,7 @@ namespace {
 
 // One buffer being read, one transformed and one written, and one to spare so that none of the three
 // waits for another's block to finish.
-constexpr int kBuffers = 4;
+constexpr int kBuffers = 8;
 
 [[noreturn]] void Fail(const QString& message) {
     throw std::runtime_error(message.toStdString());
