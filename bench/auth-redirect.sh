@@ -29,8 +29,8 @@ def spread(values, form=".2f"):
 def figure(run_name, counter):
     return [run[run_name][counter] / 1000 for run in runs]  # ms
 
-alone = [n for n in runs[0] if n.endswith("/0")][0]
-loaded = [n for n in runs[0] if n.endswith("/300")][0]
+alone = [n for n in runs[0] if "/0/" in n][0]
+loaded = [n for n in runs[0] if "/300/" in n][0]
 for what, counter in (("median", "arrival_to_event_median_us"), ("p99", "arrival_to_event_p99_us")):
     a, l = figure(alone, counter), figure(loaded, counter)
     print(f"arrival to tenant event, {what}: alone {spread(a)} ms, with 300 trickling connections "
