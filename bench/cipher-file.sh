@@ -14,6 +14,7 @@ build="${1:?build directory}"
 rounds="${2:-5}"
 sizes_mib=(${ORMA_BENCH_SIZES_MIB:-256 1024})
 places=(${ORMA_BENCH_PLACES:-tmpfs disk})
+source "$(cd "$(dirname "$0")" && pwd)/common.sh"
 cmake --build "$build" --target orma-cipher >/dev/null
 tool="$(cd "$build" && pwd)/tools/cipher/orma-cipher"
 
@@ -24,8 +25,6 @@ hex() { od -An -v -tx1 | tr -d ' \n'; }
 key="$(printf '%s' "$ORMA_BENCH_KEY" | openssl sha1 -binary | hex)00000000"
 iv="$(head -c 16 /dev/zero | openssl enc -aes-192-ecb -nopad -K "$key" | hex)"
 
-# min, median and max of numbers, one a line.
-summary() { sort -g | awk '{a[NR]=$1} END {printf "%.2f/%.2f/%.2f", a[1], (a[int((NR+1)/2)] + a[int(NR/2)+1]) / 2, a[NR]}'; }
 
 # Runs a command line; prints "wall_seconds peak_kib".
 timed() {
@@ -43,36 +42,32 @@ same() {
 # One place and size: FOLDER LABEL FLUSH(1: openssl's output is flushed with sync) SIZE_MIB
 bench_one() {
     local folder="$1" label="$2" flush="$3" size="$4"
-    local file="$folder/bench.bin" out="$folder/out.bin" sync_cmd="true" round t m
-    local enc=() dec=() ossl_enc=() ossl_dec=() enc_ratio=() dec_ratio=() peak=0
+    local file="$folder/bench.bin" out="$folder/out.bin" sync_cmd="true" times="$folder/times" round op t m theirs
+    local peak=0
     head -c $((size * 1024 * 1024)) /dev/urandom >"$file"
     [ "$flush" = 1 ] && sync_cmd="sync '$out' '$folder'"
+    : >"$times"
     sync
     for round in $(seq "$rounds"); do
-        read -r t _ < <(timed bash -c "openssl enc -aes-192-cbc -nopad -K $key -iv $iv -in '$file' -out '$out' && $sync_cmd")
-        ossl_enc+=("$t")
-        read -r t m < <(timed "$tool" encode-file "$file" --key-env ORMA_BENCH_KEY)
-        enc+=("$t"); peak=$((m > peak ? m : peak))
-        same "$file" "$out" encode
-        rm -f "$out"
-        read -r t _ < <(timed bash -c "openssl enc -d -aes-192-cbc -nopad -K $key -iv $iv -in '$file' -out '$out' && $sync_cmd")
-        ossl_dec+=("$t")
-        read -r t m < <(timed "$tool" decode-file "$file" --key-env ORMA_BENCH_KEY)
-        dec+=("$t"); peak=$((m > peak ? m : peak))
-        same "$file" "$out" decode
-        rm -f "$out"
-        enc_ratio+=("$(awk -v a="${ossl_enc[-1]}" -v b="${enc[-1]}" 'BEGIN {print a / b}')")
-        dec_ratio+=("$(awk -v a="${ossl_dec[-1]}" -v b="${dec[-1]}" 'BEGIN {print a / b}')")
+        for op in encode decode; do
+            local direction="-e"
+            [ "$op" = decode ] && direction="-d"
+            read -r theirs _ < <(timed bash -c "openssl enc $direction -aes-192-cbc -nopad -K $key -iv $iv -in '$file' -out '$out' && $sync_cmd")
+            read -r t m < <(timed "$tool" "$op-file" "$file" --key-env ORMA_BENCH_KEY)
+            peak=$((m > peak ? m : peak))
+            same "$file" "$out" "$op"
+            rm -f "$out"
+            echo "$op $t $theirs" >>"$times"
+        done
     done
-    line() { # OPERATION RATIOS OURS THEIRS (each a summary)
+    for op in encode decode; do
+        # column 2: the tool's times, 3: openssl's, and openssl's over the tool's
+        s() { awk -v op="$op" -v c="$1" '$1 == op {print c == "r" ? $3 / $2 : $c}' "$times" | summary %.2f; }
         printf '%-5s %5d MiB %s  ratio %s  orma-cipher %s s  openssl %s s  (min/median/max of %d rounds)\n' \
-            "$label" "$size" "$1" "$2" "$3" "$4" "$rounds"
-    }
-    s() { printf '%s\n' "$@" | summary; }
-    line encode "$(s "${enc_ratio[@]}")" "$(s "${enc[@]}")" "$(s "${ossl_enc[@]}")"
-    line decode "$(s "${dec_ratio[@]}")" "$(s "${dec[@]}")" "$(s "${ossl_dec[@]}")"
+            "$label" "$size" "$op" "$(s r)" "$(s 2)" "$(s 3)" "$rounds"
+    done
     printf '%-5s %5d MiB orma-cipher peak memory %d KiB\n' "$label" "$size" "$peak"
-    rm -f "$file"
+    rm -f "$file" "$times"
 }
 
 echo "$(nproc) cores; load before: $(uptime | sed 's/.*load average: //')"

@@ -12,7 +12,7 @@ set -euo pipefail
 build="${1:?build directory}"
 rounds="${2:-5}"
 here="$(cd "$(dirname "$0")" && pwd)"
-source "$here/process-tree.sh"
+source "$here/common.sh"
 cmake --build "$build" --target orma-bench-first-click orma_browserwindow >/dev/null
 export QT_QPA_PLATFORM=xcb
 # Chromium refuses to run as root with its sandbox on.

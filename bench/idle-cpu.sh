@@ -35,7 +35,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${ORMA_BENCH_IN_XVFB:-}" ]; then
     ORMA_BENCH_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1600x1200x24" "$0" --settle "$settle" --span "$span" \
         --rounds "$rounds" --peer "$peer" "$@"
 fi
-source "$(cd "$(dirname "$0")" && pwd)/process-tree.sh"
+source "$(cd "$(dirname "$0")" && pwd)/common.sh"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-xcb}"
 # Chromium refuses to run as root with its sandbox on.
 [ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1

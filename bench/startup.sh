@@ -14,7 +14,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 if [ -z "${DISPLAY:-}" ] && [ -z "${ORMA_BENCH_IN_XVFB:-}" ]; then
     ORMA_BENCH_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1600x1200x24" "$0" "$@"
 fi
-source "$here/process-tree.sh"
+source "$here/common.sh"
 cmake --build "$build" --target orma-bench-startup-program orma-bench-startup-minimal orma_browserwindow >/dev/null
 export QT_QPA_PLATFORM=xcb
 # Chromium refuses to run as root with its sandbox on.

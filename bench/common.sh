@@ -1,4 +1,4 @@
-# Sourced by the bench scripts: summaries over rounds, and a process with its descendants.
+# Sourced by the bench scripts: summaries over rounds, ratios, and a process with its descendants.
 
 # min/median/max of numbers, one a line, with the given printf format for each.
 summary() {
