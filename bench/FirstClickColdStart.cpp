@@ -10,7 +10,7 @@
 #include "app/ModuleOrder.h"
 #include "app/SignInButton.h"
 #include "bench/WarmWindow.h"
-#include "platform/StartupSequence.h"
+#include "orma/platform/StartupSequence.h"
 #include "tools/simulator/IdentityPlatformSimulator.h"
 
 #include <QApplication>

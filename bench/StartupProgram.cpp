@@ -4,7 +4,7 @@
 #include "app/ModuleOrder.h"
 #include "bench/StartupFirstPaint.h"
 #include "bench/WarmWindow.h"
-#include "platform/StartupSequence.h"
+#include "orma/platform/StartupSequence.h"
 
 int main(int argc, char** argv) {
     orma::TStartupSequence sequence(argc, argv, orma::ProgramModules());

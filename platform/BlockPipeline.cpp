@@ -1,4 +1,4 @@
-#include "platform/BlockPipeline.h"
+#include "orma/platform/BlockPipeline.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 // The block pipeline in each mode: bytes and order across block and ring boundaries, a stop from the
 // calling thread while the I/O thread runs, and failures of the I/O thread reaching the caller.
-#include "platform/BlockPipeline.h"
+#include "orma/platform/BlockPipeline.h"
 
 #include <QBuffer>
 #include <algorithm>
