@@ -4,10 +4,12 @@
 #include "orma/auth/ov_Microsoft365_OAuth.h"
 #include "orma/auth/ov_SimpleEdgeBrowserWindow.Interface.h"
 #include "orma/platform/StartupSequence.h"
-#include "tests/auth/AuthTestSupport.h"
+#include "tools/loopback/LoopbackClients.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QUrl>
+#include <QUrlQuery>
 #include <algorithm>
 #include <atomic>
 #include <benchmark/benchmark.h>
@@ -72,7 +74,7 @@ double Microseconds(Clock::duration duration) {
 void BM_RedirectToTenantEvent(benchmark::State& state) {
     TIterationFactory factory;
     TStampingAuthenticator auth;
-    const std::uint16_t port = test::FreePort();
+    const std::uint16_t port = loopback::FreePort();
     auth.SetDefaultPort(port);
     auth.SetBrowserWindowFactory(&factory);
     auth.SetAuthorizationEndpoint(QStringLiteral("https://login.example.test/{tenant}/adminconsent"));
@@ -85,21 +87,27 @@ void BM_RedirectToTenantEvent(benchmark::State& state) {
         eventTime = Clock::now();
         fired = true;
     };
-    std::unique_ptr<test::TTricklingClients> tricklers;
+    std::unique_ptr<loopback::TTricklingClients> tricklers;
     if (const int count = static_cast<int>(state.range(0)); count > 0) {
-        tricklers = std::make_unique<test::TTricklingClients>(port, count, std::chrono::seconds(1));
-        if (!test::WaitFor([&] { return tricklers->Joined() == count; }, std::chrono::seconds(60)))
+        tricklers = std::make_unique<loopback::TTricklingClients>(port, count, std::chrono::seconds(1));
+        if (!loopback::WaitFor([&] { return tricklers->Joined() == count; }, std::chrono::seconds(60)))
             state.SkipWithError("the trickling clients did not connect");
     }
     std::vector<double> fromArrival;
     std::vector<double> fromSend;
     Clock::time_point sent;
     factory.whileShown = [&](const QString& url) {
-        const std::string target =
-            "/?admin_consent=True&tenant=5e6f7a8b-9c0d-4e1f-a2b3-c4d5e6f7a8b9&state=" + test::StateIn(url);
+        const QString state =
+            QUrlQuery(QUrl(url)).queryItemValue(QStringLiteral("state"), QUrl::FullyEncoded);
+        const QByteArray request = QStringLiteral("GET /?admin_consent=True&tenant=5e6f7a8b-9c0d-4e1f-a2b3-"
+                                                  "c4d5e6f7a8b9&state=%1 HTTP/1.1\r\nHost: localhost:%2\r\n"
+                                                  "Connection: close\r\n\r\n")
+                                       .arg(state)
+                                       .arg(port)
+                                       .toLatin1();
         fired = false;
         sent = Clock::now();
-        std::thread sender([&] { benchmark::DoNotOptimize(test::Send("GET", port, target)); });
+        std::thread sender([&] { benchmark::DoNotOptimize(loopback::RawExchange(port, request)); });
         while (!fired)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         sender.join();
