@@ -40,10 +40,11 @@ void WriteAll(QIODevice& out, const char* data, qint64 length) {
     }
 }
 
-// The file's name with its extension replaced by "." and a new GUID's text.
+// The file's name with its extension replaced by "." and a new GUID's text, the rest shortened where
+// the name would not fit otherwise.
 QString TemporaryName(const QString& fileName) {
     const QFileInfo info(fileName);
-    return info.path() + u'/' + info.completeBaseName() + u'.' + NewGuidText();
+    return info.path() + u'/' + FileNameThatFits(info.path(), info.completeBaseName(), u'.' + NewGuidText());
 }
 
 QString VariantText(const QVariant& value) {
