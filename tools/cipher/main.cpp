@@ -92,6 +92,16 @@ QString WithoutLineBreak(QString text) {
     return text;
 }
 
+// The format holds key texts and texts in Windows-1252: another character would become a '?', so keys
+// differing there would encipher alike and a text would come back changed.
+void RequireWin1252(const QString& text, const QString& what) {
+    if (!HoldsInWin1252(text))
+        throw TBadInput{
+            QStringLiteral(
+                "%1 holds characters outside Windows-1252, which the cipher text format cannot hold.")
+                .arg(what)};
+}
+
 // Regular files only: a FIFO would make the reading wait for a writer, a device like /dev/zero never end.
 QString ReadKeyFile(const QString& path) {
     const QFileInfo info(path);
@@ -122,11 +132,7 @@ QString ReadKeyText(const QCommandLineParser& parser) {
     }
     if (keyText.isEmpty())
         throw TBadInput{QStringLiteral("The key text is empty.")};
-    // The format keys with the text's Windows-1252 bytes; another character would become a '?', and
-    // keys differing there would encipher alike.
-    if (!HoldsInWin1252(keyText))
-        throw TBadInput{QStringLiteral(
-            "The key text holds characters outside Windows-1252, which the cipher text format cannot hold.")};
+    RequireWin1252(keyText, QStringLiteral("The key text"));
     return keyText;
 }
 
@@ -144,12 +150,9 @@ QString ReadStandardInput() {
     return WithoutLineBreak(QString::fromUtf8(bytes));
 }
 
-// The text to encipher, which the format holds in Windows-1252 like the key text.
 QString ReadPlainText() {
     QString text = ReadStandardInput();
-    if (!HoldsInWin1252(text))
-        throw TBadInput{QStringLiteral(
-            "The text holds characters outside Windows-1252, which the cipher text format cannot hold.")};
+    RequireWin1252(text, QStringLiteral("The text"));
     return text;
 }
 
