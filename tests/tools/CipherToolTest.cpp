@@ -220,17 +220,28 @@ TEST_F(CipherTool, BadUsageUnreadableKeysAndMissingFilesExitWithTwo) {
     }
 }
 
-// A name of 250 bytes leaves no room for the temporary name's GUID beside the whole name: the temporary
-// name is shorter, and the rewrite works both ways.
+// A name of about 250 bytes leaves no room for the temporary name's GUID beside the whole name: the
+// temporary name is shorter, cut at a character's boundary, and the rewrite works both ways.
 TEST_F(CipherTool, FileWithALongNameRoundTrips) {
-    const QString name = QString(246, u'a') + QStringLiteral(".txt");
-    Write(name, "long-named content");
-    for (const char* command : {"encode-file", "decode-file"}) {
-        const TToolRun run = Run(QStringList{QString::fromLatin1(command), Path(name)} + keyEnv_);
-        EXPECT_EQ(run.exitCode, 0) << command << ": " << run.errors.toStdString();
-        EXPECT_EQ(Entries(), QStringList{name}) << command;
+    const struct {
+        const char* what;
+        QString name;
+    } cases[] = {
+        {"250 ASCII bytes", QString(246, u'a') + QStringLiteral(".txt")},
+        {"two-byte characters", u'a' + QString(122, QChar(0xE4)) + QStringLiteral("b.txt")},
+        {"four-byte characters", u'a' + QString::fromUtf8("😀").repeated(61) + QStringLiteral("b.txt")},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(QFile::encodeName(c.name).size(), 250) << c.what;
+        Write(c.name, "long-named content");
+        for (const char* command : {"encode-file", "decode-file"}) {
+            const TToolRun run = Run(QStringList{QString::fromLatin1(command), Path(c.name)} + keyEnv_);
+            EXPECT_EQ(run.exitCode, 0) << c.what << ", " << command << ": " << run.errors.toStdString();
+            EXPECT_EQ(Entries(), QStringList{c.name}) << c.what << ", " << command;
+        }
+        EXPECT_EQ(Read(c.name), "long-named content") << c.what;
+        QFile::remove(Path(c.name));
     }
-    EXPECT_EQ(Read(name), "long-named content");
 }
 
 // Output that cannot be written is an error with one line saying why, and the input stays as it was.
