@@ -1,6 +1,6 @@
-#include "auth/ov_Custom_OAuth.Listener.h"
+#include "orma/auth/ov_Custom_OAuth.Listener.h"
 
-#include "auth/ov_Custom_OAuth.HttpServer.h"
+#include "orma/platform/HttpServer.h"
 
 #include <stdexcept>
 #include <system_error>

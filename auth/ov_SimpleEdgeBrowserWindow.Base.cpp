@@ -1,4 +1,4 @@
-#include "auth/ov_SimpleEdgeBrowserWindow.Base.h"
+#include "orma/auth/ov_SimpleEdgeBrowserWindow.Base.h"
 
 #include <QApplication>
 #include <QFont>

@@ -2,7 +2,7 @@
 // What the sign-in windows share: the modal tool window, its caption, its outer size and its place
 // over the program's main window, each set once so that a window the user moved or resized keeps
 // its place when it is shown again.
-#include "auth/ov_SimpleEdgeBrowserWindow.Interface.h"
+#include "orma/auth/ov_SimpleEdgeBrowserWindow.Interface.h"
 
 #include <QDialog>
 #include <QMargins>

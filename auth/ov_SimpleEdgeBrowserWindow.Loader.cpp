@@ -1,4 +1,4 @@
-#include "auth/ov_SimpleEdgeBrowserWindow.Loader.h"
+#include "orma/auth/ov_SimpleEdgeBrowserWindow.Loader.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "auth/ov_SimpleEdgeBrowserWindow.SystemBrowser.h"
+#include "orma/auth/ov_SimpleEdgeBrowserWindow.SystemBrowser.h"
 
 #include <QDesktopServices>
 #include <QFont>

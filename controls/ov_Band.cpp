@@ -1,6 +1,6 @@
-#include "controls/ov_Band.h"
+#include "orma/controls/ov_Band.h"
 
-#include "graphics/XGraphic.h"
+#include "orma/graphics/XGraphic.h"
 
 #include <QPaintEvent>
 #include <QPainter>

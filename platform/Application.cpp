@@ -1,4 +1,4 @@
-#include "platform/Application.h"
+#include "orma/platform/Application.h"
 
 #include <QMessageBox>
 #include <exception>

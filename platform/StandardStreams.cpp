@@ -1,4 +1,4 @@
-#include "platform/StandardStreams.h"
+#include "orma/platform/StandardStreams.h"
 
 #include <QtGlobal>
 

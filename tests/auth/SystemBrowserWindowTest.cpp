@@ -1,5 +1,5 @@
 // The sign-in window for where the web view cannot be used, and the factory that falls back to it.
-#include "auth/ov_SystemBrowserWindow.h"
+#include "orma/auth/ov_SystemBrowserWindow.h"
 #include "tests/auth/AuthTestSupport.h"
 
 #include <QDesktopServices>

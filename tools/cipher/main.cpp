@@ -2,10 +2,10 @@
 // whoever builds the program (the enciphered client ID of the build settings is made with it).
 // The key text comes from an environment variable or a file, never from the command line, where
 // other users of the machine could read it.
-#include "crypto/ov_Password_Tools.h"
-#include "platform/StandardStreams.h"
-#include "platform/StopRequests.h"
-#include "platform/Win1252.h"
+#include "orma/crypto/ov_Password_Tools.h"
+#include "orma/platform/StandardStreams.h"
+#include "orma/platform/StopRequests.h"
+#include "orma/platform/Win1252.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
