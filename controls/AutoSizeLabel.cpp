@@ -2,6 +2,7 @@
 
 #include "orma/controls/ov_Band.h"
 #include "orma/graphics/XGraphic.Bitmap.h"
+#include "orma/graphics/XGraphic.h"
 #include "orma/platform/ImageList.h"
 
 #include <QEvent>
@@ -48,10 +49,14 @@ QImage MeasuringDevice(const QWidget* widget) {
 } // namespace
 
 TAutoSizeLabel::TAutoSizeLabels* AutoSizeLabels() {
+    if (!gAutoSizeLabels)
+        StartModulesOnFirstUse(AutoSizeLabelModules());
     return gAutoSizeLabels.get();
 }
 
 TAutoSizeLabel::TAutoSizeLabelScaler* AutoSizeLabelScaler() {
+    if (!gAutoSizeLabelScaler)
+        StartModulesOnFirstUse(AutoSizeLabelModules());
     return gAutoSizeLabelScaler.get();
 }
 
@@ -74,6 +79,12 @@ void FinalizeAutoSizeLabel() {
         ScaleClasses()->Remove(&TAutoSizeLabel::staticMetaObject);
     scaler.reset();
     std::unique_ptr<TAutoSizeLabel::TAutoSizeLabels> labels = std::move(gAutoSizeLabels);
+}
+
+std::vector<TModuleStep> AutoSizeLabelModules() {
+    return JoinModules({GraphicsModules(),
+                        ScaleModules(),
+                        {{QStringLiteral("AutoSizeLabel"), InitializeAutoSizeLabel, FinalizeAutoSizeLabel}}});
 }
 
 // ---- TAutoSizeLabelScaler ----
@@ -118,6 +129,7 @@ void TAutoSizeLabel::SetCaption(const QString& value) {
         return;
     fCaption = value;
     ContentChanged();
+    emit CaptionChanged(value);
 }
 
 void TAutoSizeLabel::SetDescription(const QString& value) {
@@ -125,6 +137,7 @@ void TAutoSizeLabel::SetDescription(const QString& value) {
         return;
     fDescription = value;
     ContentChanged();
+    emit DescriptionChanged(value);
 }
 
 void TAutoSizeLabel::SetDescriptionSpace(int value) {

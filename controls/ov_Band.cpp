@@ -46,11 +46,12 @@ void Tov_CustomBand::SetColor(TColor value) {
     if (!FUseDefaultColorHandling)
         value = parentWidget() ? ParentControlColor(parentWidget()) : clWhite;
     // As in the toolkit, a colour of its own ends following the parent's.
-    fParentColor = false;
+    SetParentColor(false);
     if (fColor == value)
         return;
     fColor = value;
     update();
+    emit ColorChanged(static_cast<int>(value));
 }
 
 void Tov_CustomBand::SetParentColor(bool value) {
@@ -58,6 +59,7 @@ void Tov_CustomBand::SetParentColor(bool value) {
         return;
     fParentColor = value;
     update();
+    emit ParentColorChanged(value);
 }
 
 void Tov_CustomBand::SetParentBackground(bool value) {
@@ -67,6 +69,7 @@ void Tov_CustomBand::SetParentBackground(bool value) {
     // With the parent's background Qt erases with it first, as the toolkit's panel then did.
     setAttribute(Qt::WA_OpaquePaintEvent, !value);
     update();
+    emit ParentBackgroundChanged(value);
 }
 
 void Tov_CustomBand::SetBorderWidth(int value) {
@@ -75,6 +78,7 @@ void Tov_CustomBand::SetBorderWidth(int value) {
     fBorderWidth = value;
     Realign();
     update();
+    emit BorderWidthChanged(value);
 }
 
 void Tov_CustomBand::SetMargins(const QMargins& value) {
@@ -83,6 +87,7 @@ void Tov_CustomBand::SetMargins(const QMargins& value) {
     fMargins = value;
     if (FUseMargins)
         Realign();
+    emit MarginsChanged(value);
 }
 
 void Tov_CustomBand::SetUseMargins(bool value) {
@@ -90,6 +95,7 @@ void Tov_CustomBand::SetUseMargins(bool value) {
         return;
     FUseMargins = value;
     Realign();
+    emit UseMarginsChanged(value);
 }
 
 void Tov_CustomBand::SetDesignMode(bool value) {
@@ -97,6 +103,7 @@ void Tov_CustomBand::SetDesignMode(bool value) {
         return;
     fDesignMode = value;
     update();
+    emit DesignModeChanged(value);
 }
 
 void Tov_CustomBand::AdjustClientRect(QRect& rect) const {
