@@ -8,6 +8,10 @@ QString ConsentEndpoint() {
     return QString::fromUtf8(kConsentEndpoint);
 }
 
+QString RedirectAddress() {
+    return QString::fromUtf8(kRedirectAddress);
+}
+
 QString MailScopeHost() {
     return QString::fromUtf8(kMailScopeHost);
 }

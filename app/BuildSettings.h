@@ -7,6 +7,8 @@ namespace orma::BuildSettings {
 
 // Admin-consent endpoint, a whole URL holding the placeholder "{tenant}" and no query.
 [[nodiscard]] QString ConsentEndpoint();
+// The redirect address registered for the application (http, loopback host, port, path).
+[[nodiscard]] QString RedirectAddress();
 // Host name of the cloud mail service, used as the scope (no scheme, no path).
 [[nodiscard]] QString MailScopeHost();
 // Key text (32 upper-case hexadecimal digits) under which the client ID is enciphered.

@@ -55,7 +55,6 @@ Tov_Band* NewBand(QWidget* parent, const char* name, int borderWidth, TAlign ali
 // reached the screen, and a user has not yet reached the button.
 constexpr std::chrono::milliseconds kWarmUpAfterPaint{100};
 
-
 } // namespace
 
 std::unique_ptr<TForm55> TForm55::Create() {
@@ -118,6 +117,7 @@ void TForm55::CreateControls() {
 void TForm55::AfterConstruction() {
     fAuth = std::make_unique<Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator>();
     fAuth->SetAuthorizationEndpoint(BuildSettings::ConsentEndpoint());
+    fAuth->SetRegisteredRedirectAddress(BuildSettings::RedirectAddress());
     fAuth->SetScope(BuildSettings::MailScopeHost());
     {
         // Only the enciphered client ID is held; the encoder lives for this call alone.

@@ -2,6 +2,8 @@
 
 #include "orma/platform/HttpServer.h"
 
+#include <algorithm>
+#include <cctype>
 #include <stdexcept>
 #include <system_error>
 
@@ -38,8 +40,8 @@ void TRedirectListener::Start(std::uint16_t port) {
     server_ = std::make_unique<THttpServer>([this](const THttpRequest& request) { return Answer(request); },
                                             SecurityHeaders);
     try {
-        Listen("127.0.0.1", port, false);
-        Listen("::1", port, true);
+        port_ = Listen("127.0.0.1", port, false);
+        static_cast<void>(Listen("::1", port_, true));
         server_->Start();
     } catch (...) {
         server_.reset();
@@ -51,12 +53,12 @@ void TRedirectListener::Stop() {
     server_.reset();
 }
 
-void TRedirectListener::Listen(const std::string& address, std::uint16_t port, bool optional) {
+std::uint16_t TRedirectListener::Listen(const std::string& address, std::uint16_t port, bool optional) {
     try {
-        static_cast<void>(server_->Listen(address, port));
+        return server_->Listen(address, port);
     } catch (const std::system_error& e) {
         if (optional && MeansNoSuchAddress(e.code()))
-            return;
+            return port;
         throw std::runtime_error("The redirect listener cannot listen on port " + std::to_string(port) +
                                  " of " + address + ": " + e.code().message());
     }
@@ -68,8 +70,23 @@ THttpResponse TRedirectListener::Answer(const THttpRequest& request) const {
                 THttpServer::HtmlContentType,
                 DefaultPage(405, THttpServer::ReasonPhrase(405)),
                 {{"Allow", "GET, HEAD, POST"}}};
-    const std::optional<std::string> page = handler_({request.method, request.target});
-    return {200, THttpServer::HtmlContentType, page ? *page : DefaultPage(200, "OK"), {}};
+    if (!NamesThisListener(request.host))
+        return {200, THttpServer::HtmlContentType, DefaultPage(200, "OK"), {}};
+    const TListenerAnswer answer = handler_({request.method, request.target});
+    if (answer.location)
+        return {303,
+                THttpServer::HtmlContentType,
+                DefaultPage(303, THttpServer::ReasonPhrase(303)),
+                {{"Location", *answer.location}}};
+    return {200, THttpServer::HtmlContentType, answer.page ? *answer.page : DefaultPage(200, "OK"), {}};
+}
+
+bool TRedirectListener::NamesThisListener(const std::string& host) const {
+    std::string name(host);
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string port = ":" + std::to_string(port_);
+    return name == "localhost" + port || name == "127.0.0.1" + port || name == "[::1]" + port;
 }
 
 } // namespace orma

@@ -1,6 +1,7 @@
 #pragma once
 // The local redirect listener: a small HTTP server on the loopback addresses that hands every
-// GET, HEAD and POST request to one handler and answers with the page it gives, or a default page.
+// GET, HEAD and POST request addressed to it to one handler and answers with the page or the
+// redirect it gives, or a default page.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,12 +19,19 @@ struct TListenerRequest {
     std::string target; // the request target exactly as received, query included
 };
 
+// What the handler answers: a page (200 OK), a redirect (303 See Other), or, with neither, the default.
+struct TListenerAnswer {
+    std::optional<std::string> page;
+    std::optional<std::string> location;
+};
+
 class TRedirectListener {
 public:
-    // Runs on the listener's thread and must not block. std::nullopt answers with the default page;
-    // a text answers 200 OK with that HTML body. An exception it throws becomes a 500 answer with
-    // its message.
-    using Handler = std::function<std::optional<std::string>(const TListenerRequest&)>;
+    // Runs on the listener's thread and must not block. It sees only requests whose Host names the
+    // listener (localhost, 127.0.0.1 or [::1] with its port), so that a web page that had a name of
+    // its own resolved to the loopback address (DNS rebinding) reaches nothing; the others get the
+    // default page. An exception it throws becomes a 500 answer with its message.
+    using Handler = std::function<TListenerAnswer(const TListenerRequest&)>;
 
     explicit TRedirectListener(Handler handler);
     ~TRedirectListener();
@@ -36,16 +44,21 @@ public:
     // Ends listening and closes open connections, whatever their clients do.
     void Stop();
     [[nodiscard]] bool IsActive() const { return server_ != nullptr; }
+    // The port listened on (the one the system chose for port 0); 0 while not active.
+    [[nodiscard]] std::uint16_t Port() const { return server_ ? port_ : 0; }
+    // Whether a Host field names this listener.
+    [[nodiscard]] bool NamesThisListener(const std::string& host) const;
 
     // The default page for a status: the code and reason in bold.
     [[nodiscard]] static std::string DefaultPage(int status, const std::string& reason);
 
 private:
     [[nodiscard]] THttpResponse Answer(const THttpRequest& request) const;
-    void Listen(const std::string& address, std::uint16_t port, bool optional);
+    [[nodiscard]] std::uint16_t Listen(const std::string& address, std::uint16_t port, bool optional);
 
     Handler handler_;
     std::unique_ptr<THttpServer> server_;
+    std::uint16_t port_ = 0;
 };
 
 } // namespace orma

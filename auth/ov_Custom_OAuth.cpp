@@ -1,5 +1,6 @@
 #include "orma/auth/ov_Custom_OAuth.h"
 
+#include "orma/auth/ov_Custom_OAuth.Pages.h"
 #include "orma/auth/ov_SimpleEdgeBrowserWindow.Interface.h"
 #include "orma/auth/ov_SimpleEdgeBrowserWindow.Loader.h"
 #include "orma/platform/Application.h"
@@ -228,14 +229,8 @@ void Tov_AccessToken::Assign(const Tov_AccessToken& Source) {
 }
 
 Tov_CustomOAuth20Authenticator::Tov_CustomOAuth20Authenticator(QObject* parent)
-    : QObject(parent), FHttpServer([this](const TListenerRequest& request) -> std::optional<std::string> {
-          TRedirectResponseInfo response;
-          HandleRedirectRequest(
-              {QString::fromStdString(request.method), QByteArray::fromStdString(request.target)}, response);
-          if (!response.ContentText)
-              return std::nullopt;
-          return response.ContentText->toStdString();
-      }) {}
+    : QObject(parent),
+      FHttpServer([this](const TListenerRequest& request) { return AnswerRequest(request); }) {}
 
 Tov_CustomOAuth20Authenticator::~Tov_CustomOAuth20Authenticator() {
     StopListener();
@@ -292,7 +287,24 @@ void Tov_CustomOAuth20Authenticator::SetLocalState(const QString& value) {
     StoreAndNotify(FLocalState, value);
 }
 
+void Tov_CustomOAuth20Authenticator::SetRegisteredRedirectAddress(const QString& address) {
+    const QUrl url(address, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme() != QLatin1String("http") || url.port() <= 0)
+        throw std::invalid_argument(
+            QStringLiteral("The registered redirect address \"%1\" is no http address with a port")
+                .arg(address)
+                .toStdString());
+    fDefaultPort = static_cast<std::uint16_t>(url.port());
+    fRedirectPath =
+        url.path(QUrl::FullyEncoded).isEmpty() ? QStringLiteral("/") : url.path(QUrl::FullyEncoded);
+}
+
+// The port stays bound from the first sign-in until this object goes: a second copy of the program
+// still meets the busy port at once, and an answer arriving late gets a page that says so rather
+// than no connection. Between sign-ins nothing that arrives changes anything.
 void Tov_CustomOAuth20Authenticator::Authenticate() {
+    if (!FHttpServer.IsActive())
+        fListenedRedirectPath = fRedirectPath.toUtf8();
     FHttpServer.Start(fDefaultPort);
     const QString uri = RebuiltURI(AuthorizationRequestURI());
     if (!FBrowser) {
@@ -300,8 +312,11 @@ void Tov_CustomOAuth20Authenticator::Authenticate() {
         FBrowser->SetOuterSize(BrowserOuterWidth, BrowserOuterHeight);
         FBrowser->SetCaption(FAuthenticationDlgCaption);
     }
+    FBrowser->SetStartAddressMaker([this] { return NewStartAddress(); });
     // A redirect during the modal loop moves the window out of FBrowser but keeps it alive until here.
     IBrowserWindow* window = FBrowser.get();
+    // However the window closes (answer, close button, Abbrechen, Esc), the sign-in ends with it.
+    const TSignInRegister::TScope signIn = fSignIns.Begin(ExpectedAnswerState(), uri);
     fBrowserShowing = true;
     window->Navigate(uri);
     fBrowserShowing = false;
@@ -310,7 +325,41 @@ void Tov_CustomOAuth20Authenticator::Authenticate() {
 
 void Tov_CustomOAuth20Authenticator::HandleRedirectRequest(const TRedirectRequestInfo&,
                                                            TRedirectResponseInfo&) {
-    RunOnGuiThread([this] { CloseBrowserAfterRedirect(); });
+    if (const std::uint64_t signIn = fSignIns.Pending())
+        RunOnGuiThread([this, signIn] {
+            if (IsPending(signIn))
+                CloseBrowserAfterRedirect();
+        });
+}
+
+TListenerAnswer Tov_CustomOAuth20Authenticator::AnswerRequest(const TListenerRequest& request) {
+    const QByteArray target = QByteArray::fromStdString(request.target);
+    const qsizetype queryMark = target.indexOf('?');
+    const QByteArray path = queryMark < 0 ? target : target.first(queryMark);
+    if (path.startsWith(StartAddressPath))
+        return AnswerStartAddress(path.mid(QByteArrayView(StartAddressPath).size()));
+    if (path != fListenedRedirectPath)
+        return {};
+    TRedirectResponseInfo response;
+    HandleRedirectRequest({QString::fromStdString(request.method), target}, response);
+    if (!response.ContentText)
+        return {};
+    return {response.ContentText->toStdString(), std::nullopt};
+}
+
+TListenerAnswer Tov_CustomOAuth20Authenticator::AnswerStartAddress(const QByteArray& token) {
+    if (const std::optional<QString> uri = fSignIns.Redeem(QString::fromLatin1(token)))
+        return {std::nullopt, uri->toStdString()};
+    return {StartAddressUsedPage().toStdString(), std::nullopt};
+}
+
+QString Tov_CustomOAuth20Authenticator::NewStartAddress() {
+    const QString token = fSignIns.NewStartToken();
+    if (token.isEmpty())
+        return {};
+    return QStringLiteral("http://127.0.0.1:%1%2%3")
+        .arg(FHttpServer.Port())
+        .arg(QLatin1String(StartAddressPath), token);
 }
 
 void Tov_CustomOAuth20Authenticator::RunOnGuiThread(std::function<void()> step) {

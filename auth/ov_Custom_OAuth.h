@@ -2,6 +2,7 @@
 // The base of the program's OAuth 2.0 authenticators: client and endpoint settings, the access token,
 // a local redirect listener and the browser window in which the user signs in.
 #include "orma/auth/ov_Custom_OAuth.Listener.h"
+#include "orma/auth/ov_Custom_OAuth.SignIn.h"
 #include "orma/platform/ThreadHandOver.h"
 
 #include <QByteArray>
@@ -64,6 +65,9 @@ struct TRedirectResponseInfo {
     std::optional<QString> ContentText;
 };
 
+// The path of the one-time start addresses that the system browser is handed.
+inline constexpr char StartAddressPath[] = "/start/";
+
 class Tov_CustomOAuth20Authenticator : public QObject {
     Q_OBJECT
 public:
@@ -96,6 +100,11 @@ public:
     // The listener's port; takes effect when the listener starts (first Authenticate).
     [[nodiscard]] std::uint16_t DefaultPort() const { return fDefaultPort; }
     void SetDefaultPort(std::uint16_t port) { fDefaultPort = port; }
+    // The redirect address registered for the application at the identity platform (default
+    // http://localhost:2132/): its port becomes the listener's, and only a request for its path
+    // counts as a redirect. Takes effect when the listener starts.
+    void SetRegisteredRedirectAddress(const QString& address);
+    [[nodiscard]] const QString& RedirectPath() const { return fRedirectPath; }
     // A token request whose whole exchange (connect, send, complete answer) takes longer fails.
     [[nodiscard]] std::chrono::milliseconds TokenRequestTimeout() const { return fTokenRequestTimeout; }
     void SetTokenRequestTimeout(std::chrono::milliseconds timeout) { fTokenRequestTimeout = timeout; }
@@ -103,7 +112,8 @@ public:
     void SetBrowserWindowFactory(IBrowserWindowFactory* factory) { fBrowserFactory = factory; }
 
     // Starts the listener (first time only) and shows the browser window modally on the authorization
-    // request URI; returns when the window has closed.
+    // request URI; returns when the window has closed. The sign-in is pending meanwhile: the first
+    // answer that counts, or the window's close, ends it.
     virtual void Authenticate();
     // Client-credentials token request; fills AccessToken.
     virtual void FetchAccessToken();
@@ -121,9 +131,12 @@ protected:
     [[nodiscard]] virtual QString LocalState() const { return FLocalState; }
     virtual void SetLocalState(const QString& value);
     [[nodiscard]] virtual QString AuthorizationRequestURI() = 0;
-    // Called on the listener's thread for every request; it must not block. Anything that touches the
-    // GUI or this object's values must go through RunOnGuiThread. This version writes nothing into the
-    // answer and closes and discards the window.
+    // The state as an answer to the pending sign-in carries it.
+    [[nodiscard]] virtual QString ExpectedAnswerState() const { return LocalState(); }
+    // Called on the listener's thread for every request for the redirect path whose Host names the
+    // listener; it must not block. Anything that touches the GUI or this object's values must go
+    // through RunOnGuiThread. This version writes nothing into the answer and, while a sign-in is
+    // pending, closes and discards the window.
     virtual void HandleRedirectRequest(const TRedirectRequestInfo& ARequestInfo,
                                        TRedirectResponseInfo& AResponseInfo);
 
@@ -132,6 +145,12 @@ protected:
     void RunOnGuiThread(std::function<void()> step);
     // GUI thread: closes the browser window with the OK result and discards it.
     void CloseBrowserAfterRedirect();
+    // The pending sign-in, as the listener's thread and the GUI thread share it.
+    [[nodiscard]] TSignInRegister& SignIns() { return fSignIns; }
+    // GUI thread: whether signIn is still pending, so that its answer may take effect.
+    [[nodiscard]] bool IsPending(std::uint64_t signIn) const {
+        return signIn != 0 && fSignIns.Pending() == signIn;
+    }
     // The most-derived destructor calls this first, so that the listener never calls into a
     // half-destroyed object.
     void StopListener();
@@ -144,14 +163,23 @@ private:
     template <typename T> void StoreAndNotify(T& field, const T& value);
     void TokenRequestHTTPProtocolError(const QString& statusText, const QString& body);
     [[nodiscard]] IBrowserWindowFactory& BrowserFactory();
+    // Listener's thread: the one entry of every request addressed to the listener.
+    [[nodiscard]] TListenerAnswer AnswerRequest(const TListenerRequest& request);
+    [[nodiscard]] TListenerAnswer AnswerStartAddress(const QByteArray& token);
+    // GUI thread: a fresh one-time start address for the pending sign-in.
+    [[nodiscard]] QString NewStartAddress();
 
     std::unique_ptr<IBrowserWindow> FBrowser;
     // A window discarded while its modal loop still runs; freed once that loop has returned.
     std::unique_ptr<IBrowserWindow> fDiscardedBrowser;
     bool fBrowserShowing = false;
     IBrowserWindowFactory* fBrowserFactory = nullptr;
-    // Declared before the listener, whose thread posts to it, so that it is destroyed after it.
+    // Declared before the listener, whose thread uses them, so that they are destroyed after it.
     TThreadHandOver fGuiSteps{this};
+    TSignInRegister fSignIns;
+    QString fRedirectPath = QStringLiteral("/");
+    // The redirect path the running listener was started with; read on its thread.
+    QByteArray fListenedRedirectPath;
     TRedirectListener FHttpServer;
     std::uint16_t fDefaultPort = DefaultListenerPort;
     std::chrono::milliseconds fTokenRequestTimeout{60000};

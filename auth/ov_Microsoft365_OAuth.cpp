@@ -1,5 +1,6 @@
 #include "orma/auth/ov_Microsoft365_OAuth.h"
 
+#include "orma/auth/ov_Custom_OAuth.Pages.h"
 #include "orma/auth/ov_Microsoft365_OAuth.ResultPage.h"
 #include "orma/platform/Application.h"
 #include "orma/platform/Guid.h"
@@ -65,6 +66,17 @@ std::optional<QString> TRedirectQuery::Value(const QString& name) const {
         if (pairName == name)
             return value;
     return std::nullopt;
+}
+
+bool IsTenantId(const QString& tenant) {
+    static const QRegularExpression guid(QRegularExpression::anchoredPattern(
+        QStringLiteral("[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}")));
+    return guid.match(tenant).hasMatch();
+}
+
+QString NoValidTenantIdMessage() {
+    return QStringLiteral("Die Antwort der Anmeldung enthielt keine gültige Mandanten-ID. Es wurde nichts "
+                          "übernommen; bitte melden Sie sich erneut an.");
 }
 
 std::optional<bool> ReadBoolean(const QString& text) {
@@ -136,16 +148,8 @@ QString Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator::AuthorizationReque
     return uri;
 }
 
-void Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator::SetLocalState(const QString& value) {
-    Tov_CustomOAuth20Authenticator::SetLocalState(value);
-    const QString encoded = encode(LocalState());
-    const std::lock_guard lock(fAnswerStateLock);
-    fAnswerState = encoded;
-}
-
-QString Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator::AnswerState() const {
-    const std::lock_guard lock(fAnswerStateLock);
-    return fAnswerState;
+QString Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator::ExpectedAnswerState() const {
+    return encode(LocalState());
 }
 
 void Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator::HandleRedirectRequest(
@@ -154,13 +158,23 @@ void Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator::HandleRedirectRequest
     if (rawQuery.isEmpty())
         return;
     TRedirectQuery query(rawQuery);
-    if (query.Value(QStringLiteral("state")) == AnswerState())
-        AResponseInfo.ContentText = ConsentResultPage(query);
-    RunOnGuiThread([this, query = std::move(query)] { HandleRedirectQuery(query); });
+    const auto state = query.Value(QStringLiteral("state"));
+    if (!state)
+        return;
+    const TSignInRegister::TClaim claim = SignIns().Claim(*state);
+    if (claim.kind == TSignInRegister::TStateKind::Spent)
+        AResponseInfo.ContentText = SignInNoLongerCurrentPage();
+    if (claim.kind != TSignInRegister::TStateKind::Current)
+        return;
+    AResponseInfo.ContentText = ConsentResultPage(query);
+    RunOnGuiThread(
+        [this, query = std::move(query), signIn = claim.signIn] { HandleRedirectQuery(query, signIn); });
 }
 
-void Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator::HandleRedirectQuery(const TRedirectQuery& query) {
-    if (query.Value(QStringLiteral("state")) != encode(LocalState()))
+// The listener has claimed the answer; it still counts only if the window was not closed meanwhile.
+void Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator::HandleRedirectQuery(const TRedirectQuery& query,
+                                                                               std::uint64_t signIn) {
+    if (!IsPending(signIn) || query.Value(QStringLiteral("state")) != encode(LocalState()))
         return;
     // A failing event handler is shown like any other error; the window still closes.
     if (const auto error = query.Value(QStringLiteral("error")); error && !error->isEmpty()) {
@@ -169,11 +183,20 @@ void Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator::HandleRedirectQuery(c
     }
     const auto consent = query.Value(QStringLiteral("admin_consent"));
     const auto tenant = query.Value(QStringLiteral("tenant"));
-    if (consent && ReadBoolean(*consent) == true && tenant) {
-        FTenant = *tenant;
-        RunGuarded([&] { DoTenantChanged(FTenant); });
-    }
+    if (consent && ReadBoolean(*consent) == true && tenant)
+        TakeTenant(*tenant);
     CloseBrowserAfterRedirect();
+}
+
+// A tenant that is no tenant ID (markup, a long text, escapes, nothing) is reported, never shown.
+void Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator::TakeTenant(const QString& tenant) {
+    if (!IsTenantId(tenant)) {
+        RunGuarded(
+            [&] { DoOAuthError(Tov_OAuth20_ErrorType::etAuthError, NoValidTenantIdMessage(), QString()); });
+        return;
+    }
+    FTenant = tenant;
+    RunGuarded([&] { DoTenantChanged(FTenant); });
 }
 
 void Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator::DoTenantChanged(const QString& NewTenant) {

@@ -5,7 +5,6 @@
 
 #include <QList>
 #include <QPair>
-#include <mutex>
 #include <optional>
 
 namespace orma {
@@ -28,6 +27,13 @@ private:
 
 // The raw query of a request target: everything after its first "?", exactly as received.
 [[nodiscard]] QByteArray RawQuery(const QByteArray& target);
+
+// Whether a tenant, exactly as the redirect brought it, is a tenant ID: a GUID in the 8-4-4-4-12 form,
+// hexadecimal digits in either case.
+[[nodiscard]] bool IsTenantId(const QString& tenant);
+
+// The German message of the error box for a consent whose tenant is no tenant ID.
+[[nodiscard]] QString NoValidTenantIdMessage();
 
 // Reads a text as a Boolean: a number in the user's locale is true unless zero; otherwise "True" or
 // "False" in any letter case. Any other text is no Boolean.
@@ -55,25 +61,23 @@ public:
     Tov_TenantChanged_Event OnTenantChanged;
 
 protected:
-    void SetLocalState(const QString& value) override;
-    // Answers a redirect that carries the current state with the result page; the steps that count
-    // run on the GUI thread.
+    // The local state encoded as in the request URI, which is how the redirect brings it back.
+    [[nodiscard]] QString ExpectedAnswerState() const override;
+    // The first redirect that carries the pending sign-in's state is its answer: it gets the result
+    // page, and the steps that count run on the GUI thread. A later one with that state gets a page
+    // saying that the sign-in is no longer current, and changes nothing.
     void HandleRedirectRequest(const TRedirectRequestInfo& ARequestInfo,
                                TRedirectResponseInfo& AResponseInfo) override;
     void DoTenantChanged(const QString& NewTenant);
 
 private:
     [[nodiscard]] QString WithTenant(const QString& text) const;
-    // GUI thread: the steps that compare with and change this object's values, in their order.
-    void HandleRedirectQuery(const TRedirectQuery& query);
-    // Any thread: the encoded state that a redirect for the current attempt brings back.
-    [[nodiscard]] QString AnswerState() const;
+    // GUI thread: the steps that compare with and change this object's values, in their order, for
+    // the answer to signIn while it is still pending.
+    void HandleRedirectQuery(const TRedirectQuery& query, std::uint64_t signIn);
+    void TakeTenant(const QString& tenant);
 
     QString FTenant;
-    // A copy of the encoded local state for the connection threads, which choose the answer page
-    // with it; the comparison that decides what happens is made on the GUI thread.
-    mutable std::mutex fAnswerStateLock;
-    QString fAnswerState;
 };
 
 } // namespace orma

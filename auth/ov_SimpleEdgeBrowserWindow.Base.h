@@ -25,8 +25,11 @@ public:
     // An empty caption gives the program's window title rather than an untitled window.
     void SetCaption(const QString& caption) override;
     void SetOuterSize(int width, int height) override;
+    void SetStartAddressMaker(TStartAddressMaker maker) override { startAddressMaker_ = std::move(maker); }
 
 protected:
+    [[nodiscard]] const TStartAddressMaker& StartAddressMaker() const { return startAddressMaker_; }
+
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -38,6 +41,7 @@ private:
     void FitOuterSize();
     void CentreOverMainWindow();
 
+    TStartAddressMaker startAddressMaker_;
     QSize outerSize_;
     QMargins fittedFrame_;
     bool placed_ = false;  // placed by its first show; later shows leave size and place alone

@@ -4,9 +4,15 @@
 // engine at start.
 #include <QString>
 #include <QtPlugin>
+#include <functional>
 #include <memory>
 
 namespace orma {
+
+// Makes the address that the system browser is handed instead of the authorization URI: a one-time
+// start address that leads to it, so that the URI's state never stands on a command line. Each call
+// makes a fresh one; empty when none can be made (no sign-in pending).
+using TStartAddressMaker = std::function<QString()>;
 
 class IBrowserWindow {
 public:
@@ -19,6 +25,8 @@ public:
     virtual void SetCaption(const QString& caption) = 0;
     // Outer size in pixels, frame and title bar included.
     virtual void SetOuterSize(int width, int height) = 0;
+    // Where the window gets the system browser's start address from, for the next Navigate.
+    virtual void SetStartAddressMaker(TStartAddressMaker maker) = 0;
 };
 
 class IBrowserWindowFactory {
@@ -35,5 +43,5 @@ public:
 
 } // namespace orma
 
-#define ORMA_BROWSER_WINDOW_FACTORY_IID "org.orma.IBrowserWindowFactory/1.0"
+#define ORMA_BROWSER_WINDOW_FACTORY_IID "org.orma.IBrowserWindowFactory/2.0"
 Q_DECLARE_INTERFACE(orma::IBrowserWindowFactory, ORMA_BROWSER_WINDOW_FACTORY_IID)

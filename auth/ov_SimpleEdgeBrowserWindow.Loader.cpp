@@ -20,10 +20,8 @@ QStringList PluginFolders() {
     if (!FoldersSet().isEmpty())
         return FoldersSet();
     const QDir executableFolder(QCoreApplication::applicationDirPath());
-    return {
-        executableFolder.path(),
-        QDir::cleanPath(executableFolder.filePath(QStringLiteral(ORMA_BROWSER_PLUGIN_INSTALL_RELATIVE_DIR))),
-        QStringLiteral(ORMA_BROWSER_PLUGIN_BUILD_DIR)};
+    return {executableFolder.path(), QDir::cleanPath(executableFolder.filePath(
+                                         QStringLiteral(ORMA_BROWSER_PLUGIN_INSTALL_RELATIVE_DIR)))};
 }
 
 IBrowserWindowFactory* TryLoad(QPluginLoader& loader, const QString& folder, QStringList& failures) {

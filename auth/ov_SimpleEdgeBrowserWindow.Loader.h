@@ -5,8 +5,9 @@
 
 namespace orma {
 
-// Loads the browser-window plugin once and keeps it loaded. It is looked for next to the executable,
-// then in the installed plugin folder (relative to the executable), then in the build tree.
+// Loads the browser-window plugin once and keeps it loaded. It is looked for next to the executable
+// (where the build tree writes it), then in the installed plugin folder relative to the executable;
+// nowhere else.
 // Throws std::runtime_error when it cannot be found or loaded.
 [[nodiscard]] IBrowserWindowFactory& LoadBrowserWindowFactory();
 

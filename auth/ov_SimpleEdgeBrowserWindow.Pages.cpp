@@ -12,8 +12,9 @@ TSignInPages::TSignInPages(QWidget* first, TSystemBrowserChoice* choice, QWidget
     connect(waiting_, &TSystemBrowserWaiting::Cancelled, this, &TSignInPages::Cancelled);
 }
 
-void TSignInPages::Show(const QString& URL) {
+void TSignInPages::Show(const QString& URL, TStartAddressMaker startAddress) {
     url_ = URL;
+    startAddress_ = std::move(startAddress);
     setCurrentWidget(first_);
     choice_->setEnabled(!URL.trimmed().isEmpty());
 }
@@ -21,7 +22,7 @@ void TSignInPages::Show(const QString& URL) {
 void TSignInPages::ContinueInSystemBrowser() {
     emit SystemBrowserChosen();
     setCurrentWidget(waiting_);
-    waiting_->Open(url_);
+    waiting_->Open(url_, startAddress_);
 }
 
 } // namespace orma

@@ -2,6 +2,8 @@
 // The page stack both sign-in windows show: their own first page (the web view, or the offer where
 // there is none) holding the offer of the system browser, and the page that waits while the sign-in
 // goes on there.
+#include "orma/auth/ov_SimpleEdgeBrowserWindow.Interface.h"
+
 #include <QStackedWidget>
 
 namespace orma {
@@ -15,9 +17,10 @@ public:
     // first holds choice; both become the stack's.
     TSignInPages(QWidget* first, TSystemBrowserChoice* choice, QWidget* parent);
 
-    // Shows the first page for URL; the system browser can be chosen only when there is a URL.
-    void Show(const QString& URL);
-    // The same URI in the system browser; the stack then waits for the redirect.
+    // Shows the first page for URL; the system browser can be chosen only when there is a URL, and is
+    // handed a start address from startAddress that leads to it.
+    void Show(const QString& URL, TStartAddressMaker startAddress);
+    // The same URI in the system browser, through a start address; the stack then waits for the redirect.
     void ContinueInSystemBrowser();
 
 signals:
@@ -30,6 +33,7 @@ private:
     TSystemBrowserChoice* choice_;
     TSystemBrowserWaiting* waiting_;
     QString url_;
+    TStartAddressMaker startAddress_;
 };
 
 } // namespace orma

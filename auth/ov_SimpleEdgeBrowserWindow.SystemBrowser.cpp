@@ -68,7 +68,7 @@ TSystemBrowserWaiting::TSystemBrowserWaiting(QWidget* parent) : QWidget(parent) 
     addressLabel->setBuddy(address_);
     reopen_ = NewDialogButton(QStringLiteral("Browser &erneut öffnen"), this);
     cancel_ = NewDialogButton(QStringLiteral("&Abbrechen"), this);
-    connect(reopen_, &QPushButton::clicked, this, [this] { Open(address_->text()); });
+    connect(reopen_, &QPushButton::clicked, this, &TSystemBrowserWaiting::OpenBrowser);
     connect(cancel_, &QPushButton::clicked, this, &TSystemBrowserWaiting::Cancelled);
 
     auto* buttons = new QHBoxLayout;
@@ -87,10 +87,18 @@ TSystemBrowserWaiting::TSystemBrowserWaiting(QWidget* parent) : QWidget(parent) 
     layout->addStretch(1);
 }
 
-void TSystemBrowserWaiting::Open(const QString& URL) {
+// The address to copy is the authorization URI itself: it stays in this user's window and clipboard,
+// and keeps working however often it is used.
+void TSystemBrowserWaiting::Open(const QString& URL, TStartAddressMaker startAddress) {
     address_->setText(URL);
     address_->setCursorPosition(0);
-    const bool opened = OpenInSystemBrowser(URL);
+    startAddress_ = std::move(startAddress);
+    OpenBrowser();
+}
+
+void TSystemBrowserWaiting::OpenBrowser() {
+    const QString start = startAddress_ ? startAddress_() : QString();
+    const bool opened = !start.isEmpty() && OpenInSystemBrowser(start);
     status_->setText(opened ? QString()
                             : QStringLiteral("Der Standardbrowser konnte nicht gestartet werden."));
     status_->setVisible(!opened);

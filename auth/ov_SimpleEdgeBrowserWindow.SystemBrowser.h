@@ -1,7 +1,10 @@
 #pragma once
 // Signing in with the system's default browser instead of the embedded web view: security keys,
-// passkeys and device-bound sign-in policies work only there. The same authorization URI (same state,
-// same listener) is opened, so whichever browser delivers the redirect, the result is the same.
+// passkeys and device-bound sign-in policies work only there. It is handed a one-time start address on
+// the listener that leads to the same authorization URI (same state, same listener), so whichever
+// browser delivers the redirect, the result is the same.
+#include "orma/auth/ov_SimpleEdgeBrowserWindow.Interface.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -10,7 +13,8 @@ class QPushButton;
 
 namespace orma {
 
-// Hands the URI to the desktop's default browser; false when none could be started.
+// Hands the URI to the desktop's default browser; false when none could be started. The URI ends up
+// on the browser's command line, readable by every local user: it must hold no secret.
 bool OpenInSystemBrowser(const QString& URL);
 
 // A word-wrapped label that shows its text as it is, never as rich text.
@@ -40,8 +44,9 @@ class TSystemBrowserWaiting : public QWidget {
 public:
     explicit TSystemBrowserWaiting(QWidget* parent = nullptr);
 
-    // Opens URL in the system browser and shows how that went.
-    void Open(const QString& URL);
+    // Shows URL for copying and opens a fresh start address that leads to it in the system browser;
+    // "Browser erneut öffnen" opens another fresh one.
+    void Open(const QString& URL, TStartAddressMaker startAddress);
 
     [[nodiscard]] QPushButton* CancelButton() const { return cancel_; }
 
@@ -49,6 +54,9 @@ signals:
     void Cancelled();
 
 private:
+    void OpenBrowser();
+
+    TStartAddressMaker startAddress_;
     QLabel* status_;
     QLineEdit* address_;
     QPushButton* reopen_;

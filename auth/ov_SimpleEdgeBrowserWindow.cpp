@@ -67,7 +67,7 @@ TSimpleEdgeBrowserWindow::TSimpleEdgeBrowserWindow() {
 TSimpleEdgeBrowserWindow::~TSimpleEdgeBrowserWindow() = default;
 
 void TSimpleEdgeBrowserWindow::Navigate(const QString& URL) {
-    pages_->Show(URL);
+    pages_->Show(URL, StartAddressMaker());
     if (!URL.trimmed().isEmpty())
         EdgeBrowser_->setUrl(QUrl(URL));
     exec();

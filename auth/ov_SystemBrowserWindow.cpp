@@ -49,7 +49,7 @@ TSystemBrowserWindow::TSystemBrowserWindow(const QString& reason) {
 }
 
 void TSystemBrowserWindow::Navigate(const QString& URL) {
-    pages_->Show(URL);
+    pages_->Show(URL, StartAddressMaker());
     // Enter or Space takes the offer.
     choice_->Button()->setFocus();
     exec();

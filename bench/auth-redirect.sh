@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A consent redirect from its arrival at the loopback listener to the tenant event on the GUI thread
-# (orma-bench-auth-redirect), alone and with 300 trickling connections held against the listener,
-# both in each round: median and 99th percentile of each round, min/median/max over the rounds, and the
+# (orma-bench-auth-redirect), alone and with 300 and 4 000 trickling connections held against the
+# listener, all in each round: median and 99th percentile of each round, min/median/max over the rounds, and the
 # ratio of the loaded figure over the one alone. Each round runs in a network namespace of its own
 # (tests/support/launch-test.sh).
 # Usage: bench/auth-redirect.sh BUILD_DIR [ROUNDS]   (configured with -DORMA_BUILD_BENCH=ON)
@@ -39,5 +39,8 @@ for what, counter in (("median", "send_to_event_median_us"), ("p99", "send_to_ev
     a, l = figure(alone, counter), figure(loaded, counter)
     print(f"sending to tenant event, {what}: alone {spread(a)} ms, with 300 trickling connections "
           f"{spread(l)} ms, ratio {spread([y / x for x, y in zip(a, l)], '.0f')}")
+flood = [n for n in runs[0] if "/4000/" in n][0]
+for what, counter in (("median", "send_to_event_median_us"), ("p99", "send_to_event_p99_us")):
+    print(f"sending to tenant event with 4 000 trickling connections, {what}: {spread(figure(flood, counter))} ms")
 PYTHON
 echo "load after: $(cut -d ' ' -f 1-3 /proc/loadavg)"

@@ -24,7 +24,7 @@ trap 'rm -rf "$work"' EXIT
 click() {
     local line
     line=$(XDG_CONFIG_HOME="$work" "$here/../tests/support/launch-test.sh" --own-network --display -- \
-        "$build/bench/orma-bench-first-click" "$1" 2>/dev/null | grep 'first click') ||
+        "$build/app/orma-bench-first-click" "$1" 2>/dev/null | grep 'first click') ||
         { echo "the first-click run (click after $1 ms) printed no result" >&2; exit 1; }
     sed -E 's/.*shown after (-?[0-9]+) ms, consent page loaded after (-?[0-9]+) ms.*/\1 \2/' <<<"$line"
 }

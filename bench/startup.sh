@@ -19,7 +19,7 @@ cmake --build "$build" --target orma-bench-startup-program orma-bench-startup-mi
 export QT_QPA_PLATFORM=xcb
 # Chromium refuses to run as root with its sandbox on.
 [ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
-program="$build/bench/orma-bench-startup-program"
+program="$build/app/orma-bench-startup-program"
 minimal="$build/bench/orma-bench-startup-minimal"
 work=$(mktemp -d)
 pid=

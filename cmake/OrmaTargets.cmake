@@ -41,6 +41,16 @@ function(orma_add_library name)
     set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
 endfunction()
 
+# The build tree's folder of programs: the program, and every build-tree program that opens the
+# browser window (end-to-end tests, benchmarks), is written there, and the browser-window plugin beside
+# them, where the program looks for it. No build-folder path is compiled into anything.
+set(ORMA_PROGRAM_OUTPUT_DIR "${PROJECT_BINARY_DIR}/app")
+
+# orma_beside_browser_plugin(<target>...): writes the programs into ORMA_PROGRAM_OUTPUT_DIR.
+function(orma_beside_browser_plugin)
+    set_target_properties(${ARGN} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${ORMA_PROGRAM_OUTPUT_DIR}")
+endfunction()
+
 # orma_add_test(<name> LABEL <kind> [threads] SOURCES ... LIBS ... [ENVIRONMENT ...] [TIMEOUT s]
 #               [BUDGET s])
 # A GoogleTest program that runs the program's own start-up sequence (tests/support) around its tests,
@@ -50,6 +60,9 @@ function(orma_add_test name)
     add_executable(${name})
     target_sources(${name} PRIVATE ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE orma_test_support ${ARG_LIBS} GTest::gtest GTest::gmock)
+    if("e2e" IN_LIST ARG_LABEL)
+        orma_beside_browser_plugin(${name})
+    endif()
     set(run_options "")
     foreach(option TIMEOUT BUDGET)
         if(ARG_${option})

@@ -1,6 +1,7 @@
 #include "orma/platform/HttpServer.h"
 
 #include <QString>
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <boost/asio/io_context.hpp>
@@ -26,7 +27,6 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 namespace net = boost::asio;
 using tcp = net::ip::tcp;
-using Clock = std::chrono::steady_clock;
 using boost::system::error_code;
 
 std::atomic<int> injectedSetupFailures{0};
@@ -74,10 +74,20 @@ private:
         request.target.assign(target.data(), target.size());
     }
     void on_response_impl(int, beast::string_view, int, error_code&) override {}
-    void on_field_impl(http::field, beast::string_view name, beast::string_view value,
+    void on_field_impl(http::field field, beast::string_view name, beast::string_view value,
                        error_code& ec) override {
         if (++fieldCount_ > limits_.maxFieldCount || name.size() + value.size() > limits_.maxFieldBytes)
             ec = http::error::header_limit;
+        else if (field == http::field::host)
+            TakeHost(value, ec);
+    }
+    // A request with two Host fields is malformed (RFC 9112, section 3.2): which one counts is
+    // ambiguous, so it gets a 400.
+    void TakeHost(beast::string_view value, error_code& ec) {
+        if (hostSeen_)
+            ec = http::error::bad_value;
+        hostSeen_ = true;
+        request.host.assign(value.data(), value.size());
     }
     void on_header_impl(error_code&) override {}
     void on_body_init_impl(const boost::optional<std::uint64_t>&, error_code&) override {}
@@ -93,6 +103,7 @@ private:
 
     const THttpServerLimits& limits_;
     std::size_t fieldCount_ = 0;
+    bool hostSeen_ = false;
 };
 
 // A start line longer than the whole header limit: a long target when a method and a blank came
@@ -162,7 +173,6 @@ private:
     std::vector<std::unique_ptr<TBinding>> bindings_;
     std::list<std::shared_ptr<TConnection>> open_;
     std::deque<TWaiting> waiting_;
-    net::steady_timer evictionTimer_{io};
     std::thread thread_;
 };
 
@@ -191,7 +201,8 @@ public:
         stream_.close();
     }
 
-    [[nodiscard]] Clock::time_point Admitted() const { return admitted_; }
+    // Admitted and its request not yet read: a client may hold it as long as the deadline allows.
+    [[nodiscard]] bool Reading() const { return reading_; }
 
     std::list<std::shared_ptr<TConnection>>::iterator position;
     bool registered = false;
@@ -203,6 +214,7 @@ private:
     void OnRead(const error_code& ec) {
         if (!open_)
             return;
+        reading_ = false;
         if (!ec)
             return Send(core_.Dispatch(parser_.request), parser_.request.method == "HEAD", false);
         const int status = RefusalStatus(ec, parser_, buffer_);
@@ -269,8 +281,8 @@ private:
     TRequestParser parser_;
     http::response<http::string_body> response_;
     std::array<char, 4096> drained_{};
-    const Clock::time_point admitted_ = Clock::now();
     bool open_ = true;
+    bool reading_ = true;
 };
 
 THttpServerCore::~THttpServerCore() {
@@ -288,8 +300,16 @@ std::uint16_t THttpServerCore::Listen(const std::string& address, std::uint16_t 
     tcp::acceptor& acceptor = binding->acceptor;
     error_code ec;
     acceptor.open(endpoint.protocol(), ec);
+#ifdef _WIN32
+    // SO_REUSEADDR would let another process bind the same port there and take the redirect.
+    if (!ec)
+        acceptor.set_option(net::detail::socket_option::boolean<SOL_SOCKET, SO_EXCLUSIVEADDRUSE>(true), ec);
+#else
+    // Lets a restarted program bind while old connections linger in TIME_WAIT; a second listener on
+    // the port is still refused.
     if (!ec)
         acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+#endif
     if (!ec)
         acceptor.bind(endpoint, ec);
     if (!ec)
@@ -338,8 +358,9 @@ void THttpServerCore::Accept(std::size_t binding) {
     });
 }
 
-// A connection beyond the cap waits (in the system's queue, or here, one per listening socket)
-// until a slot frees or the oldest connection has been open long enough to be dropped for it.
+// At the cap, a newly accepted connection displaces the oldest one whose request is still being read
+// at once, so that a flood of slow clients cannot make a quick one wait behind it; it waits (here, one
+// per listening socket, and in the system's queue) only while every slot is writing its answer.
 void THttpServerCore::AdmitWaiting() {
     while (!waiting_.empty()) {
         if (open_.size() >= limits.maxConnections && !MakeRoom())
@@ -352,17 +373,12 @@ void THttpServerCore::AdmitWaiting() {
 }
 
 bool THttpServerCore::MakeRoom() {
-    const Clock::time_point due = open_.front()->Admitted() + limits.evictionAge;
-    if (Clock::now() < due) {
-        evictionTimer_.expires_at(due);
-        evictionTimer_.async_wait([this](const error_code& ec) {
-            if (!ec)
-                AdmitWaiting();
-        });
-        return false;
-    }
-    open_.front()->Shut();
-    open_.pop_front();
+    const auto oldestReading = std::find_if(open_.begin(), open_.end(),
+                                            [](const auto& connection) { return connection->Reading(); });
+    if (oldestReading == open_.end())
+        return false; // each answer ends within the answer deadline, and its close admits the next
+    (*oldestReading)->Shut();
+    open_.erase(oldestReading);
     return true;
 }
 

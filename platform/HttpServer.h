@@ -1,7 +1,8 @@
 #pragma once
-// A small HTTP/1.1 server that no local client can pin: a cap on open connections, one deadline for a
-// whole request, limits on its target, header section and body (chunked too), one request per
-// connection. The redirect listener and the identity-platform simulator both serve through it.
+// A small HTTP/1.1 server that no local client can pin: a cap on open connections (at the cap a new
+// connection displaces the oldest one still being read), one deadline for a whole request, limits on its
+// target, header section and body (chunked too), one request per connection. The redirect listener and the
+// identity-platform simulator both serve through it.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +17,7 @@ namespace orma {
 struct THttpRequest {
     std::string method;
     std::string target; // exactly as received, query included
+    std::string host;   // the Host field as received; empty when there was none
     std::string body;
 };
 
@@ -29,13 +31,13 @@ struct THttpResponse {
 };
 
 struct THttpServerLimits {
-    std::size_t maxConnections = 32;
+    // Room for a burst of quick clients side by side: at the cap a new connection displaces the oldest
+    // one still being read at once, which a quick client whose bytes are late could otherwise be.
+    std::size_t maxConnections = 128;
     // From accept to the end of the header section and body, whatever the client trickles.
     std::chrono::milliseconds requestDeadline{5000};
     // Writing the answer and draining what the client still sends after a refusal.
     std::chrono::milliseconds answerDeadline{1000};
-    // With every slot taken, a connection open this long makes room for one that waits.
-    std::chrono::milliseconds evictionAge{100};
     std::size_t maxTargetBytes = 8192;    // beyond: 414
     std::size_t maxHeaderBytes = 32768;   // the whole header section; beyond: 431
     std::size_t maxFieldCount = 100;      // beyond: 431
@@ -59,8 +61,10 @@ public:
     THttpServer(const THttpServer&) = delete;
     THttpServer& operator=(const THttpServer&) = delete;
 
-    // Before Start: listens on address and port (0: a free one), with SO_REUSEADDR only, so that a second
-    // server on the same port gets "in use". Returns the port. Throws std::system_error when it cannot.
+    // Before Start: listens on address and port (0: a free one) so that a second server on the same port
+    // gets "in use": SO_REUSEADDR on POSIX systems (which still refuse a second listener),
+    // SO_EXCLUSIVEADDRUSE on Windows (where SO_REUSEADDR would share the port). Returns the port.
+    // Throws std::system_error when it cannot.
     std::uint16_t Listen(const std::string& address, std::uint16_t port);
     // Serves every address listened on so far, on a thread of its own.
     void Start();

@@ -74,6 +74,9 @@ void TRecordingBrowserWindow::Navigate(const QString& URL) {
     showing_ = true;
     if (log_.whileShown)
         log_.whileShown(URL);
+    // Closed already while whileShown ran the event loop.
+    if (!showing_)
+        return;
     // Posted after the hand-overs of the requests made above, so it runs after them.
     QMetaObject::invokeMethod(
         this,
@@ -133,8 +136,10 @@ THttpAnswer ParsedAnswer(const QByteArray& bytes, bool toHead) {
 
 namespace {
 
-QByteArray RequestBytes(const std::string& method, const std::string& target, const std::string& form) {
-    std::string request = method + " " + target + " HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n";
+QByteArray RequestBytes(const std::string& method, const std::string& target, const std::string& form,
+                        const std::string& hostField) {
+    std::string request =
+        method + " " + target + " HTTP/1.1\r\nHost: " + hostField + "\r\nConnection: close\r\n";
     if (method == "POST")
         request += "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
                    std::to_string(form.size()) + "\r\n";
@@ -146,13 +151,31 @@ QByteArray RequestBytes(const std::string& method, const std::string& target, co
 
 } // namespace
 
+std::string StateIn(const QString& address) {
+    const qsizetype at = address.indexOf(QStringLiteral("state="));
+    return at < 0 ? std::string() : address.mid(at + 6).section(QLatin1Char('&'), 0, 0).toStdString();
+}
+
+std::string Heading(const std::string& page) {
+    const size_t start = page.find("<h1>");
+    const size_t end = page.find("</h1>");
+    return start == std::string::npos || end == std::string::npos ? std::string()
+                                                                  : page.substr(start + 4, end - start - 4);
+}
+
+std::string ListenerHost(std::uint16_t port) {
+    return "localhost:" + std::to_string(port);
+}
+
 THttpAnswer Send(const std::string& method, std::uint16_t port, const std::string& target,
-                 const std::string& host) {
-    return ParsedAnswer(RawExchange(port, RequestBytes(method, target, "x=1"), host), method == "HEAD");
+                 const std::string& host, const std::optional<std::string>& hostField) {
+    return ParsedAnswer(
+        RawExchange(port, RequestBytes(method, target, "x=1", hostField.value_or(ListenerHost(port))), host),
+        method == "HEAD");
 }
 
 THttpAnswer SendForm(std::uint16_t port, const std::string& target, const std::string& form) {
-    return ParsedAnswer(RawExchange(port, RequestBytes("POST", target, form)));
+    return ParsedAnswer(RawExchange(port, RequestBytes("POST", target, form, ListenerHost(port))));
 }
 
 void RunQueuedWork() {

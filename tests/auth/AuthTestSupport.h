@@ -35,6 +35,8 @@ struct TBrowserLog {
     int created = 0;
     // Runs while a window is shown; its requests' hand-overs run before the user closes the window.
     std::function<void(const QString& url)> whileShown;
+    // What the window would hand the system browser (the last window's maker).
+    TStartAddressMaker startAddress;
 };
 
 class TRecordingBrowserWindow : public QObject, public IBrowserWindow {
@@ -46,6 +48,7 @@ public:
     void CloseBrowser() override;
     void SetCaption(const QString& caption) override { caption_ = caption; }
     void SetOuterSize(int width, int height) override;
+    void SetStartAddressMaker(TStartAddressMaker maker) override { log_.startAddress = std::move(maker); }
 
 private:
     TBrowserLog& log_;
@@ -70,13 +73,21 @@ struct THttpAnswer {
     std::vector<std::pair<std::string, std::string>> headers;
 };
 
-// Sends a request with this exact target (nothing re-encoded) to 127.0.0.1 or another address; a POST
-// carries the form "x=1".
+// The Host field that names the listener on port, as a browser following the redirect sends it.
+[[nodiscard]] std::string ListenerHost(std::uint16_t port);
+
+// Sends a request with this exact target (nothing re-encoded) to 127.0.0.1 or another address, with
+// the Host field hostField (by default the one that names the listener); a POST carries the form "x=1".
 [[nodiscard]] THttpAnswer Send(const std::string& method, std::uint16_t port, const std::string& target,
-                               const std::string& host = "127.0.0.1");
+                               const std::string& host = "127.0.0.1",
+                               const std::optional<std::string>& hostField = std::nullopt);
 // POSTs a form body to 127.0.0.1.
 [[nodiscard]] THttpAnswer SendForm(std::uint16_t port, const std::string& target, const std::string& form);
 
+// The state in an authorization address, as it travels there (encoded); empty when there is none.
+[[nodiscard]] std::string StateIn(const QString& address);
+// The heading (h1) of a page, or empty.
+[[nodiscard]] std::string Heading(const std::string& page);
 // An answer's bytes read as an HTTP response (status -1 when they are none).
 [[nodiscard]] THttpAnswer ParsedAnswer(const QByteArray& bytes, bool toHead = false);
 

@@ -14,6 +14,8 @@ using namespace std::chrono_literals;
 constexpr long long MiB = 1024 * 1024;
 // What each check below may take before the test fails instead of waiting on.
 constexpr auto RedirectLimit = 2s;
+// Only a bound after which the test gives up: the time itself is the benchmark's to report.
+constexpr auto FloodRedirectLimit = 60s;
 constexpr auto DestructionLimit = 1500ms;
 // A connection whose SYN the listener's queue dropped is retried after the system's initial 1 s.
 constexpr auto BeforeFirstSynRetry = 900ms;
@@ -26,23 +28,30 @@ protected:
         auth_->SetClientID(QStringLiteral("client-1"));
         auth_->SetBrowserWindowFactory(&factory_);
         auth_->OnTenantChanged = [this](QObject*, const QString& tenant) { tenants_ << tenant; };
-        // The user closes the window at once; the listener stays on with the attempt's state.
+        // The user closes the window at once; the listener stays on.
         auth_->Authenticate();
-        const QString url = log_.urls.last();
-        state_ = url.mid(url.indexOf(QStringLiteral("&state=")) + 7).toStdString();
     }
 
-    // A valid consent redirect from another thread: answered 200 and its tenant event raised on this
-    // thread, within limit.
-    [[nodiscard]] bool RedirectHandled(const std::string& tenant) {
-        std::atomic<int> status{0};
-        std::thread client([&] {
-            status = Send("GET", port_, "/?admin_consent=True&tenant=" + tenant + "&state=" + state_).status;
-        });
-        const bool handled = WaitFor(
-            [&] { return status != 0 && tenants_.contains(QString::fromStdString(tenant)); }, RedirectLimit);
-        client.join();
-        return handled && status == 200;
+    // A sign-in whose valid consent redirect comes from another thread: answered 200 and its tenant
+    // event raised on this thread, within limit.
+    [[nodiscard]] bool RedirectHandled(int tenant, std::chrono::milliseconds limit = RedirectLimit) {
+        const QString id = QStringLiteral("00000000-0000-4000-8000-%1").arg(tenant, 12, 10, QLatin1Char('0'));
+        bool handled = false;
+        log_.whileShown = [&](const QString& url) {
+            const std::string state = StateIn(url);
+            std::atomic<int> status{0};
+            std::thread client([&] {
+                status =
+                    Send("GET", port_, "/?admin_consent=True&tenant=" + id.toStdString() + "&state=" + state)
+                        .status;
+            });
+            handled = WaitFor([&] { return status != 0 && tenants_.contains(id); }, limit);
+            client.join();
+            handled = handled && status == 200;
+        };
+        auth_->Authenticate();
+        log_.whileShown = nullptr;
+        return handled;
     }
 
     std::uint16_t port_ = FreePort();
@@ -50,7 +59,6 @@ protected:
     TRecordingBrowserFactory factory_{log_};
     std::unique_ptr<Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator> auth_ =
         std::make_unique<Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator>();
-    std::string state_;
     QStringList tenants_;
 };
 
@@ -59,14 +67,32 @@ TEST_F(ListenerBounds, TricklingClientsPinNoThreadsAndARedirectStillGetsThrough)
     TTricklingClients tricklers(port_, 300);
     ASSERT_TRUE(WaitFor([&] { return tricklers.Joined() == 300; }, 10s)) << tricklers.Joined();
 
-    EXPECT_TRUE(RedirectHandled("T1"));
+    EXPECT_TRUE(RedirectHandled(1));
     if (threadsBefore) {
         // The tricklers' own thread and a few more, not one per connection.
         EXPECT_LE(*ThreadCount() - *threadsBefore, 3);
     }
     // Slow clients are closed (deadline, or room for another) and connect again.
     EXPECT_TRUE(WaitFor([&] { return tricklers.Ended() > 0; }, 10s));
-    EXPECT_TRUE(RedirectHandled("T2"));
+    EXPECT_TRUE(RedirectHandled(2));
+}
+
+// The flood seen in practice: thousands of connections trickling a byte a second. At the cap each
+// newly accepted connection displaces the oldest one still being read, so the valid redirect waits
+// only for the queue ahead of it to be taken in, not for evictions one by one.
+TEST_F(ListenerBounds, AValidRedirectGetsThroughFourThousandTricklingConnections) {
+    constexpr int Flood = 4000;
+    const std::optional<int> threadsBefore = ThreadCount();
+    TResidentMemoryPeak memory;
+    TTricklingClients tricklers(port_, Flood, 1s);
+    ASSERT_TRUE(WaitFor([&] { return tricklers.Joined() == Flood; }, 60s)) << tricklers.Joined();
+    EXPECT_TRUE(RedirectHandled(4, FloodRedirectLimit));
+    if (threadsBefore) {
+        EXPECT_LE(*ThreadCount() - *threadsBefore, 3);
+    }
+    if (const auto growth = memory.Growth()) {
+        EXPECT_LT(*growth, 64 * MiB);
+    }
 }
 
 TEST_F(ListenerBounds, DestroyingTheAuthenticatorWhileClientsTrickleReturns) {
@@ -95,7 +121,7 @@ TEST_F(ListenerBounds, DestroyingTheAuthenticatorWhileClientsTrickleReturns) {
     // The port is free for the next listener at once.
     auth_ = std::make_unique<Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator>();
     SetUp();
-    EXPECT_TRUE(RedirectHandled("T3"));
+    EXPECT_TRUE(RedirectHandled(3));
 }
 
 struct TOversizedRequest {
@@ -133,7 +159,7 @@ TEST_P(ListenerOversized, IsRefusedWithoutGrowingMemory) {
     if (const auto growth = memory.Growth()) {
         EXPECT_LT(*growth, 20 * MiB);
     }
-    EXPECT_TRUE(RedirectHandled("T1"));
+    EXPECT_TRUE(RedirectHandled(1));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ListenerOversized, ::testing::ValuesIn(OversizedRequests), test::TRowName());
@@ -143,13 +169,13 @@ TEST_F(ListenerBounds, BurstBeyondTheCapIsAnsweredBeforeASynRetry) {
     EXPECT_EQ(
         std::count_if(answers.begin(), answers.end(), [](const THttpAnswer& a) { return a.status == 200; }),
         64);
-    EXPECT_TRUE(RedirectHandled("T1"));
+    EXPECT_TRUE(RedirectHandled(1));
 }
 
 TEST_F(ListenerBounds, ResourceFailureForOneConnectionDropsOnlyThatOne) {
     THttpServer::FailNextConnectionSetups(1);
     EXPECT_EQ(Send("GET", port_, "/?first=1").status, -1);
-    EXPECT_TRUE(RedirectHandled("T1"));
+    EXPECT_TRUE(RedirectHandled(1));
     EXPECT_EQ(Send("GET", port_, "/?third=1").status, 200);
 }
 

@@ -83,10 +83,38 @@ TEST_F(Listener, APageTheHandlerWritesIsTheAnswerWithTheSameHeaders) {
     }
 }
 
-TEST_F(Listener, AnyRequestClosesAndDiscardsTheWindow) {
-    log_.whileShown = [&](const QString&) { EXPECT_EQ(Send("GET", port_, "/favicon.ico").status, 200); };
+TEST_F(Listener, AnyRequestForTheRedirectPathClosesAndDiscardsTheWindow) {
+    log_.whileShown = [&](const QString&) {
+        EXPECT_EQ(Send("GET", port_, "/favicon.ico").status, 200);
+        EXPECT_EQ(Send("GET", port_, "/other/path?x=1").status, 200);
+        EXPECT_EQ(Send("GET", port_, "/?x=1", "127.0.0.1", "evil.example").status, 200);
+        EXPECT_EQ(Send("GET", port_, "/?x=1").status, 200);
+    };
     auth_->Authenticate();
     EXPECT_EQ(log_.events, (QStringList{"size 1000x900", "shown", "closed", "destroyed"}));
+}
+
+TEST_F(Listener, TheRegisteredRedirectAddressGivesPortAndPath) {
+    auth_->SetRegisteredRedirectAddress(QStringLiteral("http://localhost:%1/signed-in/").arg(port_));
+    log_.whileShown = [&](const QString&) {
+        EXPECT_EQ(Send("GET", port_, "/?x=1").status, 200);
+        EXPECT_EQ(Send("GET", port_, "/signed-in?x=1").status, 200);
+        EXPECT_EQ(Send("GET", port_, "/signed-in/?x=1").status, 200);
+    };
+    auth_->Authenticate();
+    EXPECT_EQ(log_.events, (QStringList{"size 1000x900", "shown", "closed", "destroyed"}));
+    for (const char* address : {"https://localhost:2132/", "http://localhost/", "no address"})
+        EXPECT_THROW(auth_->SetRegisteredRedirectAddress(QString::fromLatin1(address)), std::invalid_argument)
+            << address;
+}
+
+TEST_F(Listener, TwoHostFieldsAreRefused) {
+    StartListening();
+    const std::string host = "Host: " + ListenerHost(port_) + "\r\n";
+    const THttpAnswer answer =
+        ParsedAnswer(RawExchange(port_, QByteArray::fromStdString("GET /?x=1 HTTP/1.1\r\n" + host + host +
+                                                                  "Connection: close\r\n\r\n")));
+    EXPECT_EQ(answer.status, 400);
 }
 
 TEST_F(Listener, SecondAuthenticateKeepsTheListenerAndWorksLikeTheFirst) {

@@ -35,8 +35,14 @@ QPushButton* VisibleButton(const QWidget& window, const QString& text) {
 
 class SystemBrowserWindow : public ::testing::Test {
 protected:
-    void SetUp() override { QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder_, "Open"); }
-    void TearDown() override { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
+    void SetUp() override {
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), &recorder_, "Open");
+        window_.SetStartAddressMaker([this] { return StartAddress(++made_); });
+    }
+    void TearDown() override { QDesktopServices::unsetUrlHandler(QStringLiteral("http")); }
+
+    // The start address that the window's n-th request for one gets.
+    static QString StartAddress(int n) { return QStringLiteral("http://127.0.0.1:2132/start/%1").arg(n); }
 
     // Navigates and runs user inside the modal loop.
     void NavigateAndThen(const std::function<void()>& user) {
@@ -54,6 +60,7 @@ protected:
         window_.Navigate(Address);
     }
 
+    int made_ = 0;
     TUrlRecorder recorder_;
     TSystemBrowserWindow window_{QStringLiteral("The browser window cannot be loaded: <b>no</b> plugin")};
 };
@@ -97,7 +104,7 @@ TEST_F(SystemBrowserWindow, OpensTheAddressOnlyWhenChosenThenWaitsForTheRedirect
         });
         // A kept window offers again rather than opening the browser at once.
         EXPECT_TRUE(offered);
-        EXPECT_EQ(recorder_.opened, QStringList{Address});
+        EXPECT_EQ(recorder_.opened, QStringList{StartAddress(made_)});
         EXPECT_EQ(window_.result(), result);
     }
 }
@@ -113,15 +120,17 @@ TEST_F(SystemBrowserWindow, WaitingOffersToOpenAgainAndTheAddressToOpenByHand) {
         for (const QLineEdit* field : window_.findChildren<QLineEdit*>())
             if (field->isVisible())
                 addresses << field->text();
+        // The address to copy is the authorization address itself, which keeps working.
         EXPECT_EQ(addresses, QStringList{Address});
         window_.reject();
     });
-    EXPECT_EQ(recorder_.opened, (QStringList{Address, Address}));
+    // Each opening gets a fresh start address; the authorization address is never handed over.
+    EXPECT_EQ(recorder_.opened, (QStringList{StartAddress(1), StartAddress(2)}));
 }
 
 TEST_F(SystemBrowserWindow, SaysSoWhenNoBrowserCouldBeStarted) {
     // No handler for this scheme, and the offscreen platform opens no address at all.
-    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
     bool said = false;
     NavigateAndThen([&] {
         QTest::mouseClick(VisibleButton(window_, QStringLiteral("Im Standardbrowser anmelden")),

@@ -19,6 +19,7 @@ namespace {
 
 const QUrl Blank(QStringLiteral("about:blank"));
 const QString Page = QStringLiteral("data:text/html,<title>Seite</title><p>Anmeldung</p>");
+const QUrl StartAddress(QStringLiteral("http://127.0.0.1:2132/start/0123456789abcdef0123456789abcdef"));
 constexpr int kWarmUpTimeoutMs = 60000;
 
 // The browser windows that exist, shown or hidden.
@@ -163,9 +164,11 @@ class BrowserWindowChoice : public BrowserWindow {
 protected:
     void SetUp() override {
         BrowserWindow::SetUp();
-        QDesktopServices::setUrlHandler(QStringLiteral("data"), &recorder_, "Open");
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), &recorder_, "Open");
+        // The system browser is handed a start address, never the page's own address.
+        window_->SetStartAddressMaker([] { return StartAddress.toString(); });
     }
-    void TearDown() override { QDesktopServices::unsetUrlHandler(QStringLiteral("data")); }
+    void TearDown() override { QDesktopServices::unsetUrlHandler(QStringLiteral("http")); }
 
     QPushButton* Button(const QString& text) const {
         for (QPushButton* button : dialog_->findChildren<QPushButton*>())
@@ -190,7 +193,7 @@ TEST_F(BrowserWindowChoice, IsVisibleAndReachedWithTheKeyboardWhileThePageHasThe
         QTest::keyClick(dialog_->windowHandle(), Qt::Key_S, Qt::AltModifier);
         // A shortcut clicks its button with a short animation.
         (void)QTest::qWaitFor([&] { return !recorder_.opened.isEmpty(); }, 5000);
-        EXPECT_EQ(recorder_.opened, QList<QUrl>{QUrl(Page)});
+        EXPECT_EQ(recorder_.opened, QList<QUrl>{StartAddress});
         dialog_->close();
     });
 }
@@ -218,7 +221,7 @@ TEST_F(BrowserWindowChoice, OpensTheSameAddressThenWaitsForTheRedirectOrACancel)
         });
         // A kept window shows the sign-in page again, not its wait.
         EXPECT_TRUE(webViewShown);
-        EXPECT_EQ(recorder_.opened, QList<QUrl>{QUrl(Page)});
+        EXPECT_EQ(recorder_.opened, QList<QUrl>{StartAddress});
         EXPECT_EQ(pageWhileWaiting, Blank) << "one sign-in at a time";
         EXPECT_EQ(dialog_->result(), result);
         EXPECT_FALSE(dialog_->isVisible());

@@ -38,8 +38,26 @@ std::optional<QString> TStandInBrowser::ReceivedPage() const {
     return QString::fromUtf8(file.readAll());
 }
 
+namespace {
+
+QString FileText(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+} // namespace
+
+QStringList TStandInBrowser::Addresses() const {
+    return FileText(pageFile_ + QStringLiteral(".addresses")).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QString TStandInBrowser::CommandLines() const {
+    return FileText(pageFile_ + QStringLiteral(".cmdlines"));
+}
+
 void TStandInBrowser::ForgetReceivedPage() {
-    QFile::remove(pageFile_);
+    for (const QString& suffix : {QString(), QStringLiteral(".addresses"), QStringLiteral(".cmdlines")})
+        QFile::remove(pageFile_ + suffix);
 }
 
 } // namespace orma::test

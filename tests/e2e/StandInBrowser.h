@@ -5,6 +5,7 @@
 // address. So $BROWSER names the stand-in script, and the desktop variables and the folders where
 // handlers are registered are cleared or pointed at empty folders.
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace orma::test {
@@ -18,6 +19,11 @@ public:
     void SetDecision(const char* button);
     // The last page the stand-in received, once it has one (waits for it within a bound).
     [[nodiscard]] std::optional<QString> ReceivedPage() const;
+    // The addresses the stand-in was started with, in order.
+    [[nodiscard]] QStringList Addresses() const;
+    // The command lines of the stand-in and of its parent, as any local user could read them.
+    [[nodiscard]] QString CommandLines() const;
+    // Forgets the received page, the addresses and the command lines.
     void ForgetReceivedPage();
 
 private:

@@ -3,6 +3,7 @@
 // identity-platform simulator, and the redirect reaching the program's listener on a free port.
 #include "app/MS365_ORMA_Admin_consent.MainForm.h"
 #include "app/SignInButton.h"
+#include "tests/auth/AuthTestSupport.h"
 #include "tests/e2e/ProgramDriver.h"
 #include "tests/e2e/StandInBrowser.h"
 #include "tests/support/TestEnvironment.h"
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QUrl>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
 
@@ -29,6 +31,146 @@ void ChooseTheSystemBrowser(QDialog* browser) {
     EXPECT_TRUE(choice->isVisible());
     EXPECT_TRUE(choice->focusPolicy() & Qt::TabFocus);
     QTest::keyClick(browser->windowHandle(), Qt::Key_S, Qt::AltModifier);
+}
+
+// The address shown for copying on the window's wait for the system browser, once it is shown.
+QString AddressToCopy(QDialog* browser) {
+    QString text;
+    (void)QTest::qWaitFor(
+        [&] {
+            const auto* address = browser->findChild<QLineEdit*>();
+            text = address ? address->text() : QString();
+            return !text.isEmpty();
+        },
+        30000);
+    return text;
+}
+
+// The request target of an address on the listener.
+std::string TargetOf(const QString& address) {
+    const QUrl url(address);
+    return url.path(QUrl::FullyEncoded).toStdString() +
+           (url.hasQuery() ? "?" + url.query(QUrl::FullyEncoded).toStdString() : std::string());
+}
+
+const std::string NoLongerCurrent = "Diese Anmeldung ist nicht mehr aktuell";
+const std::string UsedStartAddress = "Diese Startadresse ist nicht mehr g\xC3\xBCltig";
+
+// The authorization address of the consent page that the window shows, once it shows it.
+QString ShownPageAddress(QDialog* browser) {
+    auto* view = browser->findChild<QWebEngineView*>();
+    EXPECT_TRUE(ElementCentre(view, QStringLiteral("accept")).has_value()) << "the sign-in page did not load";
+    return view->url().toString(QUrl::FullyEncoded);
+}
+
+// Ways the user ends a sign-in without finishing it; each returns the sign-in's authorization address.
+struct TEnding {
+    const char* name;
+    QString (*end)(QDialog* browser);
+};
+
+const std::vector<TEnding> Endings = {
+    {"close button",
+     [](QDialog* browser) {
+         const QString address = ShownPageAddress(browser);
+         browser->close();
+         return address;
+     }},
+    {"Esc",
+     [](QDialog* browser) {
+         const QString address = ShownPageAddress(browser);
+         QTest::keyClick(browser, Qt::Key_Escape);
+         return address;
+     }},
+    {"Abbrechen on the wait for the system browser",
+     [](QDialog* browser) {
+         ChooseTheSystemBrowser(browser);
+         const QString address = AddressToCopy(browser);
+         QPushButton* cancel = WaitingCancelButton(browser);
+         EXPECT_NE(cancel, nullptr);
+         if (cancel)
+             QTest::mouseClick(cancel, Qt::LeftButton);
+         return address;
+     }},
+};
+
+class LateAnswer : public SystemBrowserEndToEnd, public ::testing::WithParamInterface<TEnding> {};
+
+// The sign-in ends with the window; an answer that comes afterwards (the user finishing in the
+// browser after all, or anyone who learnt the state) changes nothing and opens no box.
+TEST_P(LateAnswer, AfterTheSignInEndedChangesNothing) {
+    standIn.SetDecision("ignore");
+    QString address;
+    ClickSignIn([&](QDialog* browser) { address = GetParam().end(browser); });
+    EXPECT_EQ(ActiveModalDialog(), nullptr);
+    const std::string state = StateIn(address);
+    ASSERT_FALSE(state.empty()) << address.toStdString();
+    const std::uint16_t port = form->Auth()->DefaultPort();
+    for (const std::string& query : {"admin_consent=True&tenant=" + kTenant.toStdString(),
+                                     std::string("error=access_denied&error_description=D")}) {
+        const THttpAnswer answer = Send("GET", port, "/?" + query + "&state=" + state);
+        EXPECT_EQ(Heading(answer.body), NoLongerCurrent) << query;
+    }
+    RunQueuedWork();
+    EXPECT_TRUE(form->Edit1->text().isEmpty());
+    EXPECT_TRUE(ShownErrors().isEmpty()) << ShownErrors().join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LateAnswer, ::testing::ValuesIn(Endings), TRowName());
+
+TEST_F(SystemBrowserEndToEnd, TheStateStandsOnNoCommandLineAndTheStartAddressWorksOnce) {
+    standIn.SetDecision("accept");
+    QString address;
+    ClickSignIn([&](QDialog* browser) {
+        ChooseTheSystemBrowser(browser);
+        address = AddressToCopy(browser);
+    });
+    EXPECT_EQ(form->Edit1->text(), kTenant);
+    const QString state = QString::fromStdString(StateIn(address));
+    ASSERT_FALSE(state.isEmpty()) << address.toStdString();
+    const QStringList started = standIn.Addresses();
+    ASSERT_EQ(started.size(), 1);
+    const std::uint16_t port = form->Auth()->DefaultPort();
+    EXPECT_TRUE(started[0].startsWith(QStringLiteral("http://127.0.0.1:%1/start/").arg(port)))
+        << started[0].toStdString();
+    const QString commandLines = standIn.CommandLines();
+    EXPECT_TRUE(commandLines.contains(started[0])) << commandLines.toStdString();
+    EXPECT_FALSE(commandLines.contains(state)) << commandLines.toStdString();
+    EXPECT_FALSE(commandLines.contains(QStringLiteral("state="))) << commandLines.toStdString();
+
+    const THttpAnswer again = Send("GET", port, TargetOf(started[0]));
+    EXPECT_EQ(again.status, 200);
+    EXPECT_EQ(again.header("Location"), "");
+    EXPECT_EQ(Heading(again.body), UsedStartAddress);
+    RunQueuedWork();
+    EXPECT_EQ(form->Edit1->text(), kTenant);
+    EXPECT_TRUE(ShownErrors().isEmpty()) << ShownErrors().join('\n').toStdString();
+}
+
+TEST_F(SystemBrowserEndToEnd, OpeningTheBrowserAgainHandsItAFreshStartAddress) {
+    standIn.SetDecision("ignore");
+    QStringList started;
+    ClickSignIn([&](QDialog* browser) {
+        ChooseTheSystemBrowser(browser);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return standIn.Addresses().size() == 1; }, 30000));
+        QPushButton* reopen = nullptr;
+        for (QPushButton* button : browser->findChildren<QPushButton*>())
+            if (button->isVisible() &&
+                button->text().remove(QLatin1Char('&')) == QStringLiteral("Browser erneut öffnen"))
+                reopen = button;
+        ASSERT_NE(reopen, nullptr);
+        QTest::mouseClick(reopen, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return standIn.Addresses().size() == 2; }, 30000));
+        started = standIn.Addresses();
+        // The earlier address no longer works; the fresh one does, once.
+        const std::uint16_t port = form->Auth()->DefaultPort();
+        EXPECT_EQ(Heading(Send("GET", port, TargetOf(started[0])).body), UsedStartAddress);
+        EXPECT_EQ(Send("GET", port, TargetOf(started[1])).status, 303);
+        browser->close();
+    });
+    ASSERT_EQ(started.size(), 2);
+    EXPECT_NE(started[0], started[1]);
+    EXPECT_TRUE(ShownErrors().isEmpty()) << ShownErrors().join('\n').toStdString();
 }
 
 TEST_F(SystemBrowserEndToEnd, AcceptInTheSystemBrowserShowsTheTenantAndClosesTheWindow) {

@@ -1,19 +1,28 @@
 #!/bin/sh
 # A stand-in for the system's default browser in the end-to-end tests. Started with the address the
-# program opens, it loads the identity-platform simulator's consent page, presses the button named in
+# program opens, it notes that address and its own command line and its parent's (what any local user
+# could read with ps) beside ORMA_STAND_IN_PAGE, loads the address (following redirects, as a browser
+# does) to the identity-platform simulator's consent page, presses the button named in
 # ORMA_STAND_IN_DECISION (accept or cancel) by posting the page's form, follows the redirect to the
 # program's listener and writes the last page it received to the file ORMA_STAND_IN_PAGE.
-# With ORMA_STAND_IN_DECISION=ignore it does nothing, like a user who never signs in.
+# With ORMA_STAND_IN_DECISION=ignore it does nothing more, like a user who never signs in.
 set -eu
 url=$1
 decision=${ORMA_STAND_IN_DECISION:?}
 received=${ORMA_STAND_IN_PAGE:?}
+printf '%s\n' "$url" >> "$received.addresses"
+for pid in $$ $PPID; do
+    tr '\0' ' ' < /proc/$pid/cmdline >> "$received.cmdlines" || true
+    echo >> "$received.cmdlines"
+done
 [ "$decision" = ignore ] && exit 0
 
-page=$(curl --silent --show-error --fail --max-time 30 "$url")
+answer=$(curl --silent --show-error --fail --max-time 30 --location --write-out '\n%{url_effective}' "$url")
+effective=$(printf '%s\n' "$answer" | tail -n 1)
+page=$(printf '%s\n' "$answer" | sed '$d')
 action=$(printf '%s' "$page" | sed -n 's/.*<form[^>]* action="\([^"]*\)".*/\1/p')
 state=$(printf '%s' "$page" | sed -n 's/.*name="state" value="\([^"]*\)".*/\1/p')
-origin=$(printf '%s' "$url" | sed -n 's|^\(https\{0,1\}://[^/]*\).*|\1|p')
+origin=$(printf '%s' "$effective" | sed -n 's|^\(https\{0,1\}://[^/]*\).*|\1|p')
 if [ -z "$action" ] || [ -z "$origin" ]; then
     echo "stand-in browser: no consent form at $url" >&2
     exit 1
