@@ -132,6 +132,8 @@ protected:
     void RunOnGuiThread(std::function<void()> step);
     // GUI thread: closes the browser window with the OK result and discards it.
     void CloseBrowserAfterRedirect();
+    // GUI thread: the browser window, still open, stops showing the sign-in before the result is reported.
+    void BrowserSignInEnded();
     // The most-derived destructor calls this first, so that the listener never calls into a
     // half-destroyed object.
     void StopListener();

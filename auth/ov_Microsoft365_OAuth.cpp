@@ -162,6 +162,7 @@ void Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator::HandleRedirectRequest
 void Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator::HandleRedirectQuery(const TRedirectQuery& query) {
     if (query.Value(QStringLiteral("state")) != encode(LocalState()))
         return;
+    BrowserSignInEnded();
     // A failing event handler is shown like any other error; the window still closes.
     if (const auto error = query.Value(QStringLiteral("error")); error && !error->isEmpty()) {
         const QString description = query.Value(QStringLiteral("error_description")).value_or(QString());

@@ -10,13 +10,12 @@ class QPushButton;
 
 namespace orma {
 
-// Hands the URI to the desktop's default browser; false when none could be started.
-bool OpenInSystemBrowser(const QString& URL);
-
 // A word-wrapped label that shows its text as it is, never as rich text.
 [[nodiscard]] QLabel* NewPlainLabel(const QString& text, QWidget* parent);
 // A push button that leaves Enter to the widget that has the focus (the sign-in page needs it).
 [[nodiscard]] QPushButton* NewDialogButton(const QString& text, QWidget* parent);
+// Makes button the one that Enter takes, and gives it the focus.
+void OfferButton(QPushButton* button);
 
 // The offer: a button "Im Standardbrowser anmelden" (Alt+S) and a line saying why one would.
 class TSystemBrowserChoice : public QWidget {
@@ -34,7 +33,8 @@ private:
 };
 
 // What a window shows while the sign-in goes on in the system browser: that it does, the address to
-// open by hand should no browser have come up, and a way to cancel.
+// open by hand should no browser have come up, and a way to cancel. When no browser could be started,
+// it says so at once and offers the address to copy.
 class TSystemBrowserWaiting : public QWidget {
     Q_OBJECT
 public:
@@ -42,6 +42,7 @@ public:
 
     // Opens URL in the system browser and shows how that went.
     void Open(const QString& URL);
+    [[nodiscard]] bool BrowserFailed() const { return failed_; }
 
     [[nodiscard]] QPushButton* CancelButton() const { return cancel_; }
 
@@ -49,7 +50,12 @@ signals:
     void Cancelled();
 
 private:
-    QLabel* status_;
+    void ShowWaiting();
+    void ShowBrowserFailed();
+
+    bool failed_ = false;
+    QLabel* heading_;
+    QLabel* explanation_;
     QLineEdit* address_;
     QPushButton* reopen_;
     QPushButton* cancel_;

@@ -1,10 +1,12 @@
 #include "auth/ov_SimpleEdgeBrowserWindow.h"
 
 #include "auth/ov_SimpleEdgeBrowserWindow.SystemBrowser.h"
+#include "platform/ExplainedError.h"
 #include "platform/Privileges.h"
 
 #include <QCoreApplication>
 #include <QFrame>
+#include <QLabel>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -29,8 +31,12 @@ bool SandboxSwitchedOff() {
 // error that the caller can show is better than a vanished program.
 void CheckWebViewCanStart() {
     if (IsSuperUser() && !SandboxSwitchedOff())
-        throw std::runtime_error("The browser window cannot be opened: the web engine does not run as the "
-                                 "root user while its sandbox is on. Run the program as a normal user.");
+        throw EExplainedError(
+            QStringLiteral(
+                "Das Programm läuft mit den Rechten des Administrators root; so kann das "
+                "Anmeldefenster nicht geöffnet werden. Starten Sie das Programm als normaler Benutzer."),
+            "The browser window cannot be opened: the web engine does not run as the root user while its "
+            "sandbox is on. Run the program as a normal user.");
 }
 
 QFrame* NewLine(QWidget* parent) {
@@ -55,8 +61,11 @@ TSimpleEdgeBrowserWindow::TSimpleEdgeBrowserWindow() {
     webLayout->addWidget(NewLine(webPage_));
     webLayout->addWidget(EdgeBrowser_, 1);
     waiting_ = new TSystemBrowserWaiting(pages_);
+    ended_ = NewPlainLabel(QStringLiteral("Die Anmeldung ist beendet."), pages_);
+    ended_->setAlignment(Qt::AlignCenter);
     pages_->addWidget(webPage_);
     pages_->addWidget(waiting_);
+    pages_->addWidget(ended_);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(pages_);
@@ -75,6 +84,11 @@ void TSimpleEdgeBrowserWindow::Navigate(const QString& URL) {
     if (!URL.trimmed().isEmpty())
         EdgeBrowser_->setUrl(QUrl(URL));
     exec();
+}
+
+void TSimpleEdgeBrowserWindow::SignInEnded() {
+    pages_->setCurrentWidget(ended_);
+    OpenBlank();
 }
 
 void TSimpleEdgeBrowserWindow::done(int result) {

@@ -5,6 +5,7 @@
 
 #include <QObject>
 
+class QLabel;
 class QStackedWidget;
 class QWebEngineView;
 
@@ -23,6 +24,9 @@ public:
     // Shows the web view on URL, also when the last show had gone on to the system browser.
     void Navigate(const QString& URL) override;
 
+    // Hides the web view, whatever it loads now, behind a short note.
+    void SignInEnded() override;
+
     // Every close, whatever ends it (accept, reject, the close button, Esc), passes here.
     void done(int result) override;
 
@@ -40,6 +44,7 @@ private:
     TSystemBrowserChoice* choice_ = nullptr;
     QWebEngineView* EdgeBrowser_ = nullptr;
     TSystemBrowserWaiting* waiting_ = nullptr;
+    QLabel* ended_ = nullptr;
     QString url_;
 };
 

@@ -15,7 +15,7 @@ constexpr int OfferMargin = 24;
 
 } // namespace
 
-TSystemBrowserWindow::TSystemBrowserWindow(const QString& reason) {
+TSystemBrowserWindow::TSystemBrowserWindow(const TErrorReport& reason) {
     pages_ = new QStackedWidget(this);
     offer_ = new QWidget(pages_);
     auto* heading = NewPlainLabel(
@@ -23,8 +23,12 @@ TSystemBrowserWindow::TSystemBrowserWindow(const QString& reason) {
     QFont headingFont = heading->font();
     headingFont.setBold(true);
     heading->setFont(headingFont);
-    auto* why = NewPlainLabel(QStringLiteral("Grund: ") + reason, offer_);
+    auto* why = NewPlainLabel(QStringLiteral("Grund: ") + reason.text, offer_);
     why->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* details = NewPlainLabel(QStringLiteral("Details: ") + reason.details, offer_);
+    details->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    details->setForegroundRole(QPalette::PlaceholderText);
+    details->setVisible(!reason.details.isEmpty());
     auto* instead =
         NewPlainLabel(QStringLiteral("Sie können sich stattdessen im Standardbrowser anmelden."), offer_);
     choice_ = new TSystemBrowserChoice(offer_);
@@ -33,6 +37,7 @@ TSystemBrowserWindow::TSystemBrowserWindow(const QString& reason) {
     offerLayout->setContentsMargins(OfferMargin, OfferMargin, OfferMargin, OfferMargin);
     offerLayout->addWidget(heading);
     offerLayout->addWidget(why);
+    offerLayout->addWidget(details);
     offerLayout->addWidget(instead);
     offerLayout->addWidget(choice_);
     offerLayout->addWidget(cancel, 0, Qt::AlignRight);
@@ -57,7 +62,7 @@ void TSystemBrowserWindow::Navigate(const QString& URL) {
     pages_->setCurrentWidget(offer_);
     choice_->setEnabled(!URL.trimmed().isEmpty());
     // Enter or Space takes the offer.
-    choice_->Button()->setFocus();
+    OfferButton(choice_->Button());
     exec();
 }
 
@@ -72,11 +77,11 @@ TSystemBrowserFallbackFactory::TSystemBrowserFallbackFactory(PluginLoader loadPl
     : loadPlugin_(std::move(loadPlugin)) {}
 
 std::unique_ptr<IBrowserWindow> TSystemBrowserFallbackFactory::CreateBrowserWindow() {
-    QString reason;
+    TErrorReport reason;
     try {
         return loadPlugin_().CreateBrowserWindow();
     } catch (const std::exception& e) {
-        reason = QString::fromUtf8(e.what());
+        reason = TApplication::ReportOf(e);
     }
     return std::make_unique<TSystemBrowserWindow>(reason);
 }

@@ -1,5 +1,6 @@
 #include "controls/AutoSizeLabel.h"
 
+#include "controls/ControlsAccessibility.h"
 #include "controls/ov_Band.h"
 #include "graphics/XGraphic.Bitmap.h"
 #include "platform/ImageList.h"
@@ -100,6 +101,7 @@ QString TAutoSizeLabel::TAutoSizeLabelScaler::GetRegistryValueName() const {
 // ---- TAutoSizeLabel ----
 
 TAutoSizeLabel::TAutoSizeLabel(QWidget* parent) : QWidget(parent) {
+    InstallControlsAccessibility();
     // With the parent's background Qt paints the parent underneath first; otherwise paintEvent fills
     // every pixel itself and nothing is erased first.
     setAttribute(Qt::WA_OpaquePaintEvent, !fParentBackground);

@@ -1,4 +1,5 @@
 #include "platform/StartupSequence.h"
+
 #include "tests/support/TestEnvironment.h"
 
 #include <QApplication>
@@ -16,7 +17,8 @@ namespace {
 TEST(StartupSequence, RunsStartInOrderAndEndInReverse) {
     QStringList log;
     auto step = [&log](const QString& name) {
-        return TModuleStep{name, [&log, name] { log << "init " + name; }, [&log, name] { log << "end " + name; }};
+        return TModuleStep{name, [&log, name] { log << "init " + name; },
+                           [&log, name] { log << "end " + name; }};
     };
     const std::vector<TModuleStep> steps = {step("a"), {"b", {}, {}}, step("c")};
     InitializeModules(steps);
@@ -69,7 +71,7 @@ TEST(Application, TheErrorBoxShowsItsMessageAsPlainText) {
     });
     poll.start(10);
     TApplication::ShowError(QStringLiteral("<b>access_denied</b>"));
-    TApplication::SetErrorDisplay([](const QString& message) { test::ShownErrors().append(message); });
+    test::RecordShownErrors();
     EXPECT_EQ(shown, QStringLiteral("<b>access_denied</b>"));
     EXPECT_EQ(format, Qt::PlainText);
 }
