@@ -125,13 +125,14 @@ TEST_F(BrowserWindow, OuterSizeAndCaptionAreTheAuthenticatorsAndTheDesignedSizeO
     EXPECT_GT(view_->height(), dialog_->height() * 4 / 5);
 }
 
-TEST_F(BrowserWindow, AnEmptyCaptionGivesTheProgramsWindowTitle) {
+// Named apart from the main window, so that a screen reader's list of windows tells them apart.
+TEST_F(BrowserWindow, AnEmptyCaptionGivesATitleMadeFromTheProgramsWindowTitle) {
     QWidget mainWindow;
     mainWindow.setWindowTitle(QStringLiteral("Hauptfenster"));
     mainWindow.show();
     mainWindow.activateWindow();
     window_->SetCaption(QString());
-    EXPECT_EQ(dialog_->windowTitle(), QStringLiteral("Hauptfenster"));
+    EXPECT_EQ(dialog_->windowTitle(), QStringLiteral("Bei Microsoft anmelden – Hauptfenster"));
 }
 
 TEST_F(BrowserWindow, AKeptWindowTheUserMovedAndResizedIsShownAgainUnchanged) {
