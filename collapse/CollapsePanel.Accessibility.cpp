@@ -8,7 +8,8 @@
 namespace orma {
 namespace {
 
-class TCollapsePanelAccessible : public QAccessibleWidget, public QAccessibleActionInterface {
+// QAccessibleWidget is its own action interface.
+class TCollapsePanelAccessible : public QAccessibleWidget {
 public:
     explicit TCollapsePanelAccessible(TCollapsePanel* panel)
         : QAccessibleWidget(panel, QAccessible::Grouping) {}
@@ -26,11 +27,6 @@ public:
         s.expanded = !Panel()->Collapse();
         s.collapsed = Panel()->Collapse();
         return s;
-    }
-
-    void* interface_cast(QAccessible::InterfaceType t) override {
-        return t == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
-                                                 : QAccessibleWidget::interface_cast(t);
     }
 
     [[nodiscard]] QStringList actionNames() const override {
