@@ -9,9 +9,10 @@
 namespace orma {
 namespace {
 
-// The start of a span of length size centred on centre, moved into [low, low + room).
+// The start of a span of length size centred on centre (as QRect::center counts it), moved into
+// [low, low + room).
 int PlacedStart(int size, int centre, int low, int room) {
-    const int start = centre - size / 2;
+    const int start = centre - (size - 1) / 2;
     return std::clamp(start, low, low + room - size);
 }
 

@@ -43,7 +43,8 @@ void NavigateAndThen(IBrowserWindow& window, QDialog& dialog, const std::functio
 
 TEST_F(FramedBrowserWindow, FirstShowHasTheOuterSizeAskedForAndIsCentredOverTheMainWindow) {
     QWidget mainWindow;
-    mainWindow.setGeometry(150, 120, 500, 400);
+    // With room around it on the 1600 × 1200 screen for the 1000 × 900 window centred on it.
+    mainWindow.setGeometry(550, 400, 500, 400);
     mainWindow.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&mainWindow));
     const auto window = LoadBrowserWindowFactory().CreateBrowserWindow();
