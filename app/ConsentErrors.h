@@ -1,6 +1,6 @@
 #pragma once
 // The error box for an error that the identity platform reports in the consent redirect.
-#include "platform/Application.h"
+#include "orma/platform/Application.h"
 
 namespace orma {
 

@@ -4,13 +4,13 @@
 #include "app/ConsentErrors.h"
 #include "app/SignInButton.h"
 #include "app/TitleBar.h"
-#include "auth/ov_SimpleEdgeBrowserWindow.Loader.h"
-#include "controls/AutoSizeLabel.h"
-#include "controls/ov_Band.h"
-#include "crypto/ov_Password_Tools.h"
-#include "env/ov_Scale.h"
-#include "platform/Application.h"
-#include "platform/ScreenPlacement.h"
+#include "orma/auth/ov_SimpleEdgeBrowserWindow.Loader.h"
+#include "orma/controls/AutoSizeLabel.h"
+#include "orma/controls/ov_Band.h"
+#include "orma/crypto/ov_Password_Tools.h"
+#include "orma/env/ov_Scale.h"
+#include "orma/platform/Application.h"
+#include "orma/platform/ScreenPlacement.h"
 
 #include <QAbstractEventDispatcher>
 #include <QEvent>

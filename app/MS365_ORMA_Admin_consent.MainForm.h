@@ -1,9 +1,9 @@
 #pragma once
 // The program's main window: explains the admin consent, offers the sign-in button and shows the
 // organisation's tenant ID once the consent has been granted.
-#include "auth/ov_Microsoft365_OAuth.h"
-#include "auth/ov_SystemBrowserWindow.h"
-#include "platform/AlignLayout.h"
+#include "orma/auth/ov_Microsoft365_OAuth.h"
+#include "orma/auth/ov_SystemBrowserWindow.h"
+#include "orma/platform/AlignLayout.h"
 
 #include <QString>
 #include <memory>

@@ -1,12 +1,12 @@
 #include "app/ModuleOrder.h"
 
-#include "collapse/CollapsePanel.h"
-#include "controls/AutoSizeLabel.h"
-#include "crypto/ov_Password_Tools.h"
-#include "env/ov_Scale.h"
-#include "env/ov_Thread.h"
-#include "env/xProcs.h"
-#include "graphics/XGraphic.h"
+#include "orma/collapse/CollapsePanel.h"
+#include "orma/controls/AutoSizeLabel.h"
+#include "orma/crypto/ov_Password_Tools.h"
+#include "orma/env/ov_Scale.h"
+#include "orma/env/ov_Thread.h"
+#include "orma/env/xProcs.h"
+#include "orma/graphics/XGraphic.h"
 
 namespace orma {
 

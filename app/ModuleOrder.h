@@ -1,6 +1,6 @@
 #pragma once
 // The program's modules in the order their start-up runs; the end blocks run in reverse.
-#include "platform/StartupSequence.h"
+#include "orma/platform/StartupSequence.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #include "app/SignInButton.h"
 
-#include "platform/DevicePixels.h"
+#include "orma/platform/DevicePixels.h"
 
 #include <QFont>
 #include <QFontMetricsF>

@@ -1,8 +1,8 @@
 // Program entry: no command line is read.
 #include "app/MS365_ORMA_Admin_consent.MainForm.h"
 #include "app/ModuleOrder.h"
-#include "platform/CaretBlink.h"
-#include "platform/StartupSequence.h"
+#include "orma/platform/CaretBlink.h"
+#include "orma/platform/StartupSequence.h"
 
 #include <QGuiApplication>
 #include <cstdio>

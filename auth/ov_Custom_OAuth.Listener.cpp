@@ -1,7 +1,7 @@
-#include "auth/ov_Custom_OAuth.Listener.h"
+#include "orma/auth/ov_Custom_OAuth.Listener.h"
 
-#include "auth/ov_Custom_OAuth.HttpServer.h"
-#include "platform/ExplainedError.h"
+#include "orma/platform/ExplainedError.h"
+#include "orma/platform/HttpServer.h"
 
 #include <stdexcept>
 #include <system_error>

@@ -1,8 +1,8 @@
-#include "auth/ov_Custom_OAuth.h"
+#include "orma/auth/ov_Custom_OAuth.h"
 
-#include "auth/ov_SimpleEdgeBrowserWindow.Interface.h"
-#include "auth/ov_SimpleEdgeBrowserWindow.Loader.h"
-#include "platform/Application.h"
+#include "orma/auth/ov_SimpleEdgeBrowserWindow.Interface.h"
+#include "orma/auth/ov_SimpleEdgeBrowserWindow.Loader.h"
+#include "orma/platform/Application.h"
 
 #include <QEventLoop>
 #include <QJsonArray>

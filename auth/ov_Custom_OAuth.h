@@ -1,8 +1,8 @@
 #pragma once
 // The base of the program's OAuth 2.0 authenticators: client and endpoint settings, the access token,
 // a local redirect listener and the browser window in which the user signs in.
-#include "auth/ov_Custom_OAuth.Listener.h"
-#include "platform/ThreadHandOver.h"
+#include "orma/auth/ov_Custom_OAuth.Listener.h"
+#include "orma/platform/ThreadHandOver.h"
 
 #include <QByteArray>
 #include <QDateTime>

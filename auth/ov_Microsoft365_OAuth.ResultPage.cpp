@@ -1,6 +1,6 @@
-#include "auth/ov_Microsoft365_OAuth.ResultPage.h"
+#include "orma/auth/ov_Microsoft365_OAuth.ResultPage.h"
 
-#include "auth/ov_Microsoft365_OAuth.h"
+#include "orma/auth/ov_Microsoft365_OAuth.h"
 
 namespace orma {
 namespace {

@@ -1,8 +1,8 @@
-#include "auth/ov_Microsoft365_OAuth.h"
+#include "orma/auth/ov_Microsoft365_OAuth.h"
 
-#include "auth/ov_Microsoft365_OAuth.ResultPage.h"
-#include "platform/Application.h"
-#include "platform/Guid.h"
+#include "orma/auth/ov_Microsoft365_OAuth.ResultPage.h"
+#include "orma/platform/Application.h"
+#include "orma/platform/Guid.h"
 
 #include <QLocale>
 #include <QRegularExpression>

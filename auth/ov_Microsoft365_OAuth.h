@@ -1,7 +1,7 @@
 #pragma once
 // The Microsoft identity platform's admin consent: tenant placeholders, the consent request URI with
 // a fresh state, the consent redirect, and a token request that needs a tenant.
-#include "auth/ov_Custom_OAuth.h"
+#include "orma/auth/ov_Custom_OAuth.h"
 
 #include <QList>
 #include <QPair>

@@ -1,6 +1,6 @@
-#include "auth/ov_SimpleEdgeBrowserWindow.Base.h"
+#include "orma/auth/ov_SimpleEdgeBrowserWindow.Base.h"
 
-#include "platform/ScreenPlacement.h"
+#include "orma/platform/ScreenPlacement.h"
 
 #include <QApplication>
 #include <QFont>

@@ -1,8 +1,8 @@
 #pragma once
 // What the sign-in windows share: the modal tool window, its caption, its outer size and its place
-// over the program's main window, inside the available area of that window's screen, each set once so that a
-// window the user moved or resized keeps its place when it is shown again.
-#include "auth/ov_SimpleEdgeBrowserWindow.Interface.h"
+// over the program's main window, inside the available area of that window's screen, each set once
+// so that a window the user moved or resized keeps its place when it is shown again.
+#include "orma/auth/ov_SimpleEdgeBrowserWindow.Interface.h"
 
 #include <QDialog>
 #include <QMargins>

@@ -1,6 +1,6 @@
-#include "auth/ov_SimpleEdgeBrowserWindow.Loader.h"
+#include "orma/auth/ov_SimpleEdgeBrowserWindow.Loader.h"
 
-#include "platform/ExplainedError.h"
+#include "orma/platform/ExplainedError.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "auth/ov_SimpleEdgeBrowserWindow.SystemBrowser.h"
+#include "orma/auth/ov_SimpleEdgeBrowserWindow.SystemBrowser.h"
 
-#include "platform/DefaultBrowser.h"
+#include "orma/platform/DefaultBrowser.h"
 
 #include <QFont>
 #include <QHBoxLayout>

@@ -1,13 +1,12 @@
-#include "auth/ov_SimpleEdgeBrowserWindow.h"
+#include "orma/auth/ov_SimpleEdgeBrowserWindow.h"
 
-#include "auth/ov_SimpleEdgeBrowserWindow.SystemBrowser.h"
-#include "platform/ExplainedError.h"
-#include "platform/Privileges.h"
+#include "orma/auth/ov_SimpleEdgeBrowserWindow.Pages.h"
+#include "orma/auth/ov_SimpleEdgeBrowserWindow.SystemBrowser.h"
+#include "orma/platform/ExplainedError.h"
+#include "orma/platform/Privileges.h"
 
 #include <QCoreApplication>
 #include <QFrame>
-#include <QLabel>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineProfile>
@@ -50,44 +49,37 @@ QFrame* NewLine(QWidget* parent) {
 
 TSimpleEdgeBrowserWindow::TSimpleEdgeBrowserWindow() {
     CheckWebViewCanStart();
-    pages_ = new QStackedWidget(this);
-    webPage_ = new QWidget(pages_);
-    choice_ = new TSystemBrowserChoice(webPage_);
-    EdgeBrowser_ = new QWebEngineView(webPage_);
-    auto* webLayout = new QVBoxLayout(webPage_);
+    auto* webPage = new QWidget(this);
+    auto* choice = new TSystemBrowserChoice(webPage);
+    EdgeBrowser_ = new QWebEngineView(webPage);
+    auto* webLayout = new QVBoxLayout(webPage);
     webLayout->setContentsMargins(0, 0, 0, 0);
     webLayout->setSpacing(0);
-    webLayout->addWidget(choice_);
-    webLayout->addWidget(NewLine(webPage_));
+    webLayout->addWidget(choice);
+    webLayout->addWidget(NewLine(webPage));
     webLayout->addWidget(EdgeBrowser_, 1);
-    waiting_ = new TSystemBrowserWaiting(pages_);
-    ended_ = NewPlainLabel(QStringLiteral("Die Anmeldung ist beendet."), pages_);
-    ended_->setAlignment(Qt::AlignCenter);
-    pages_->addWidget(webPage_);
-    pages_->addWidget(waiting_);
-    pages_->addWidget(ended_);
+    pages_ = new TSignInPages(webPage, choice, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(pages_);
     // Typing goes to the sign-in page; the choice is reached with Alt+S or the Tab key.
     setFocusProxy(EdgeBrowser_);
-    connect(choice_, &TSystemBrowserChoice::Chosen, this, &TSimpleEdgeBrowserWindow::ContinueInSystemBrowser);
-    connect(waiting_, &TSystemBrowserWaiting::Cancelled, this, &QDialog::reject);
+    // One sign-in at a time: the embedded page is left for the system browser's.
+    connect(pages_, &TSignInPages::SystemBrowserChosen, this, &TSimpleEdgeBrowserWindow::OpenBlank);
+    connect(pages_, &TSignInPages::Cancelled, this, &QDialog::reject);
 }
 
 TSimpleEdgeBrowserWindow::~TSimpleEdgeBrowserWindow() = default;
 
 void TSimpleEdgeBrowserWindow::Navigate(const QString& URL) {
-    url_ = URL;
-    pages_->setCurrentWidget(webPage_);
-    choice_->setEnabled(!URL.trimmed().isEmpty());
+    pages_->Show(URL);
     if (!URL.trimmed().isEmpty())
         EdgeBrowser_->setUrl(QUrl(URL));
     exec();
 }
 
 void TSimpleEdgeBrowserWindow::SignInEnded() {
-    pages_->setCurrentWidget(ended_);
+    pages_->ShowEnded();
     OpenBlank();
 }
 
@@ -103,13 +95,6 @@ void TSimpleEdgeBrowserWindow::FormCloseQuery() {
 
 void TSimpleEdgeBrowserWindow::OpenBlank() {
     EdgeBrowser_->setUrl(BlankPage);
-}
-
-void TSimpleEdgeBrowserWindow::ContinueInSystemBrowser() {
-    // One sign-in at a time: the embedded page is left for the system browser's.
-    OpenBlank();
-    pages_->setCurrentWidget(waiting_);
-    waiting_->Open(url_);
 }
 
 TSimpleEdgeBrowserWindowPlugin::TSimpleEdgeBrowserWindowPlugin() {

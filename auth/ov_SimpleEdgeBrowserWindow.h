@@ -1,18 +1,15 @@
 #pragma once
 // A small modal window holding an embedded web view, in which the user signs in and consents, with
 // the choice to continue in the system browser instead.
-#include "auth/ov_SimpleEdgeBrowserWindow.Base.h"
+#include "orma/auth/ov_SimpleEdgeBrowserWindow.Base.h"
 
 #include <QObject>
 
-class QLabel;
-class QStackedWidget;
 class QWebEngineView;
 
 namespace orma {
 
-class TSystemBrowserChoice;
-class TSystemBrowserWaiting;
+class TSignInPages;
 
 class TSimpleEdgeBrowserWindow : public TBrowserWindowBase {
     Q_OBJECT
@@ -36,16 +33,9 @@ public:
 
 private:
     void FormCloseQuery();
-    // The same URI in the system browser; the window then waits for the redirect.
-    void ContinueInSystemBrowser();
 
-    QStackedWidget* pages_ = nullptr;
-    QWidget* webPage_ = nullptr;
-    TSystemBrowserChoice* choice_ = nullptr;
+    TSignInPages* pages_ = nullptr;
     QWebEngineView* EdgeBrowser_ = nullptr;
-    TSystemBrowserWaiting* waiting_ = nullptr;
-    QLabel* ended_ = nullptr;
-    QString url_;
 };
 
 class TSimpleEdgeBrowserWindowPlugin : public QObject, public IBrowserWindowFactory {

@@ -1,10 +1,10 @@
-#include "auth/ov_SystemBrowserWindow.h"
+#include "orma/auth/ov_SystemBrowserWindow.h"
 
-#include "auth/ov_SimpleEdgeBrowserWindow.SystemBrowser.h"
+#include "orma/auth/ov_SimpleEdgeBrowserWindow.Pages.h"
+#include "orma/auth/ov_SimpleEdgeBrowserWindow.SystemBrowser.h"
 
 #include <QLabel>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 #include <exception>
 
@@ -16,24 +16,23 @@ constexpr int OfferMargin = 24;
 } // namespace
 
 TSystemBrowserWindow::TSystemBrowserWindow(const TErrorReport& reason) {
-    pages_ = new QStackedWidget(this);
-    offer_ = new QWidget(pages_);
+    auto* offer = new QWidget(this);
     auto* heading = NewPlainLabel(
-        QStringLiteral("Das Anmeldefenster kann auf diesem System nicht geöffnet werden."), offer_);
+        QStringLiteral("Das Anmeldefenster kann auf diesem System nicht geöffnet werden."), offer);
     QFont headingFont = heading->font();
     headingFont.setBold(true);
     heading->setFont(headingFont);
-    auto* why = NewPlainLabel(QStringLiteral("Grund: ") + reason.text, offer_);
+    auto* why = NewPlainLabel(QStringLiteral("Grund: ") + reason.text, offer);
     why->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    auto* details = NewPlainLabel(QStringLiteral("Details: ") + reason.details, offer_);
+    auto* details = NewPlainLabel(QStringLiteral("Details: ") + reason.details, offer);
     details->setTextInteractionFlags(Qt::TextSelectableByMouse);
     details->setForegroundRole(QPalette::PlaceholderText);
     details->setVisible(!reason.details.isEmpty());
     auto* instead =
-        NewPlainLabel(QStringLiteral("Sie können sich stattdessen im Standardbrowser anmelden."), offer_);
-    choice_ = new TSystemBrowserChoice(offer_);
-    auto* cancel = NewDialogButton(QStringLiteral("&Abbrechen"), offer_);
-    auto* offerLayout = new QVBoxLayout(offer_);
+        NewPlainLabel(QStringLiteral("Sie können sich stattdessen im Standardbrowser anmelden."), offer);
+    choice_ = new TSystemBrowserChoice(offer);
+    auto* cancel = NewDialogButton(QStringLiteral("&Abbrechen"), offer);
+    auto* offerLayout = new QVBoxLayout(offer);
     offerLayout->setContentsMargins(OfferMargin, OfferMargin, OfferMargin, OfferMargin);
     offerLayout->addWidget(heading);
     offerLayout->addWidget(why);
@@ -43,35 +42,25 @@ TSystemBrowserWindow::TSystemBrowserWindow(const TErrorReport& reason) {
     offerLayout->addWidget(cancel, 0, Qt::AlignRight);
     offerLayout->addStretch(1);
 
-    waiting_ = new TSystemBrowserWaiting(pages_);
-    pages_->addWidget(offer_);
-    pages_->addWidget(waiting_);
+    pages_ = new TSignInPages(offer, choice_, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(pages_);
     // A small dialog: as high as its text needs at the designed width.
     if (const int height = heightForWidth(width()); height > 0)
         resize(width(), height);
-    connect(choice_, &TSystemBrowserChoice::Chosen, this, &TSystemBrowserWindow::ContinueInSystemBrowser);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(waiting_, &TSystemBrowserWaiting::Cancelled, this, &QDialog::reject);
+    connect(pages_, &TSignInPages::Cancelled, this, &QDialog::reject);
 }
 
 void TSystemBrowserWindow::Navigate(const QString& URL) {
-    url_ = URL;
-    pages_->setCurrentWidget(offer_);
-    choice_->setEnabled(!URL.trimmed().isEmpty());
+    pages_->Show(URL);
     // Enter or Space takes the offer.
     OfferButton(choice_->Button());
     exec();
 }
 
 void TSystemBrowserWindow::SetOuterSize(int, int) {}
-
-void TSystemBrowserWindow::ContinueInSystemBrowser() {
-    pages_->setCurrentWidget(waiting_);
-    waiting_->Open(url_);
-}
 
 TSystemBrowserFallbackFactory::TSystemBrowserFallbackFactory(PluginLoader loadPlugin)
     : loadPlugin_(std::move(loadPlugin)) {}

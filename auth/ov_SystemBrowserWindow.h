@@ -2,17 +2,15 @@
 // The sign-in window for where the embedded web view cannot be used (its plugin or the web engine is
 // missing, or the process runs as root with the web engine's sandbox on): it gives the reason, offers
 // the system browser and then waits for the redirect like the browser window does. It needs no web engine.
-#include "auth/ov_SimpleEdgeBrowserWindow.Base.h"
-#include "platform/Application.h"
+#include "orma/auth/ov_SimpleEdgeBrowserWindow.Base.h"
+#include "orma/platform/Application.h"
 
 #include <functional>
 
-class QStackedWidget;
-
 namespace orma {
 
+class TSignInPages;
 class TSystemBrowserChoice;
-class TSystemBrowserWaiting;
 
 class TSystemBrowserWindow : public TBrowserWindowBase {
     Q_OBJECT
@@ -27,13 +25,8 @@ public:
     void SetOuterSize(int width, int height) override;
 
 private:
-    void ContinueInSystemBrowser();
-
-    QStackedWidget* pages_ = nullptr;
-    QWidget* offer_ = nullptr;
+    TSignInPages* pages_ = nullptr;
     TSystemBrowserChoice* choice_ = nullptr;
-    TSystemBrowserWaiting* waiting_ = nullptr;
-    QString url_;
 };
 
 // Makes the browser window from its plugin, or, where that fails, a TSystemBrowserWindow that gives

@@ -1,8 +1,8 @@
 // Time from a consent redirect's arrival at the listener to the tenant event on the GUI thread, with
 // and without 300 trickling connections held against the listener.
-#include "auth/ov_Microsoft365_OAuth.h"
-#include "auth/ov_SimpleEdgeBrowserWindow.Interface.h"
-#include "platform/StartupSequence.h"
+#include "orma/auth/ov_Microsoft365_OAuth.h"
+#include "orma/auth/ov_SimpleEdgeBrowserWindow.Interface.h"
+#include "orma/platform/StartupSequence.h"
 #include "tests/auth/AuthTestSupport.h"
 
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 // the page cache is warm, as the file was just written. Bytes per second are reported per run.
 // EncodeFile and DecodeFile flush their result to the disk and the anchors do not, so on a disk they
 // measure durability too; bench/cipher-file.sh compares on a tmpfs and durably on a disk.
-#include "crypto/ov_Password_Tools.h"
+#include "orma/crypto/ov_Password_Tools.h"
 
 #include <QFile>
 #include <QProcess>

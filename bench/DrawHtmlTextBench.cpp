@@ -1,6 +1,6 @@
 // DrawHtmlText measuring the main window's caption at the label's text width, against QTextDocument
 // laying out the same text as HTML at the same width. Goal: at most half of QTextDocument's time.
-#include "controls/xprocs.DrawText.Html.h"
+#include "orma/controls/xprocs.DrawText.Html.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFont>

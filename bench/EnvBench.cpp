@@ -1,6 +1,6 @@
 // The scaler's value conversions and the thread base's hand-over to the GUI thread.
-#include "env/ov_Scale.h"
-#include "env/ov_Thread.h"
+#include "orma/env/ov_Scale.h"
+#include "orma/env/ov_Thread.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

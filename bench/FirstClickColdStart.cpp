@@ -9,7 +9,7 @@
 #include "app/MS365_ORMA_Admin_consent.MainForm.h"
 #include "app/ModuleOrder.h"
 #include "app/SignInButton.h"
-#include "platform/StartupSequence.h"
+#include "orma/platform/StartupSequence.h"
 #include "tools/simulator/IdentityPlatformSimulator.h"
 
 #include <QApplication>

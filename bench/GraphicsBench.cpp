@@ -1,7 +1,7 @@
 // BlurBitmap and SharpenBitmap on a 1920 x 1080 24-bit image, single-threaded, in Mpix/s
 // ("items_per_second" counts pixels). bench/opencv_filters.py measures OpenCV's sepFilter2D with the
 // same tent kernel and replicated border, and filter2D with the same 3 x 3 sharpen, for comparison.
-#include "graphics/XGraphic.Bitmap.h"
+#include "orma/graphics/XGraphic.Bitmap.h"
 
 #include <QImage>
 #include <benchmark/benchmark.h>

@@ -3,7 +3,7 @@
 #include "app/MS365_ORMA_Admin_consent.MainForm.h"
 #include "app/ModuleOrder.h"
 #include "bench/StartupFirstPaint.h"
-#include "platform/StartupSequence.h"
+#include "orma/platform/StartupSequence.h"
 
 int main(int argc, char** argv) {
     orma::TStartupSequence sequence(argc, argv, orma::ProgramModules());

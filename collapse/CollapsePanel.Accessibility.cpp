@@ -1,7 +1,7 @@
 // What a collapse panel tells assistive technology: a group named by its caption that is expandable,
 // says whether it is expanded or collapsed, and offers a toggle action (as a checkable QGroupBox offers
 // its own), with Space and Enter as its keys where the panel takes the focus.
-#include "collapse/CollapsePanel.h"
+#include "orma/collapse/CollapsePanel.h"
 
 #include <QAccessibleWidget>
 

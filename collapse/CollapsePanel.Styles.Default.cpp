@@ -1,9 +1,9 @@
-#include "collapse/CollapsePanel.Styles.Default.h"
+#include "orma/collapse/CollapsePanel.Styles.Default.h"
 
-#include "env/xProcs.h"
-#include "graphics/XGraphic.Bitmap.h"
-#include "platform/DevicePixels.h"
-#include "platform/Rounding.h"
+#include "orma/env/xProcs.h"
+#include "orma/graphics/XGraphic.Bitmap.h"
+#include "orma/platform/DevicePixels.h"
+#include "orma/platform/Rounding.h"
 
 #include <QFontMetrics>
 #include <QPainter>

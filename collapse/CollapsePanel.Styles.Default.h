@@ -2,8 +2,8 @@
 // The standard look of the collapse panels: a glossy gradient header with a bold caption, a frame
 // along the left, bottom and right of the client area that fades with the expand progress, a soft
 // drop shadow along the right and bottom, and the base colour everywhere else.
-#include "collapse/CollapsePanel.h"
-#include "graphics/XGraphic.h"
+#include "orma/collapse/CollapsePanel.h"
+#include "orma/graphics/XGraphic.h"
 
 #include <QImage>
 #include <memory>

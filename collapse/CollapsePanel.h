@@ -2,11 +2,11 @@
 // Collapsible panels: the panel itself, the holder that knows every live panel and owns the current
 // painting style, the registry of style classes, and the animation engine that moves a panel's height
 // on ticks handed to the GUI thread by one background thread.
-#include "env/ov_Scale.h"
-#include "env/ov_Thread.h"
-#include "platform/AlignLayout.h"
-#include "platform/Color.h"
-#include "platform/ControlEvents.h"
+#include "orma/env/ov_Scale.h"
+#include "orma/env/ov_Thread.h"
+#include "orma/platform/AlignLayout.h"
+#include "orma/platform/Color.h"
+#include "orma/platform/ControlEvents.h"
 
 #include <QPointer>
 #include <QRect>

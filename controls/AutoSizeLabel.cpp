@@ -1,9 +1,9 @@
-#include "controls/AutoSizeLabel.h"
+#include "orma/controls/AutoSizeLabel.h"
 
-#include "controls/ControlsAccessibility.h"
-#include "controls/ov_Band.h"
-#include "graphics/XGraphic.Bitmap.h"
-#include "platform/ImageList.h"
+#include "orma/controls/ControlsAccessibility.h"
+#include "orma/controls/ov_Band.h"
+#include "orma/graphics/XGraphic.Bitmap.h"
+#include "orma/platform/ImageList.h"
 
 #include <QEvent>
 #include <QPainter>

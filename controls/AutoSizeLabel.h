@@ -2,10 +2,10 @@
 // A label that shows an optional image, a caption in the mark-up of DrawHtmlText and an optional
 // description under it, wraps them to its width and takes the height they need. All spacing goes
 // through the label class scaler, so that the screen density and the user's zoom for labels apply.
-#include "controls/xprocs.DrawText.Html.h"
-#include "env/ov_Scale.h"
-#include "platform/AlignLayout.h"
-#include "platform/Color.h"
+#include "orma/controls/xprocs.DrawText.Html.h"
+#include "orma/env/ov_Scale.h"
+#include "orma/platform/AlignLayout.h"
+#include "orma/platform/Color.h"
 
 #include <QList>
 #include <QWidget>

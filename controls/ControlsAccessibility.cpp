@@ -1,8 +1,8 @@
-#include "controls/ControlsAccessibility.h"
+#include "orma/controls/ControlsAccessibility.h"
 
-#include "controls/AutoSizeLabel.h"
-#include "controls/ov_Band.h"
-#include "controls/xprocs.DrawText.Html.h"
+#include "orma/controls/AutoSizeLabel.h"
+#include "orma/controls/ov_Band.h"
+#include "orma/controls/xprocs.DrawText.Html.h"
 
 #include <QAccessibleWidget>
 

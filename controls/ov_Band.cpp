@@ -1,7 +1,7 @@
-#include "controls/ov_Band.h"
+#include "orma/controls/ov_Band.h"
 
-#include "controls/ControlsAccessibility.h"
-#include "graphics/XGraphic.h"
+#include "orma/controls/ControlsAccessibility.h"
+#include "orma/graphics/XGraphic.h"
 
 #include <QPaintEvent>
 #include <QPainter>

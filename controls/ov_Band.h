@@ -1,8 +1,8 @@
 #pragma once
 // A borderless, captionless container that stacks its children, takes its parent's colour, paints
 // itself flat without flicker and normally sizes itself around its children.
-#include "platform/AlignLayout.h"
-#include "platform/Color.h"
+#include "orma/platform/AlignLayout.h"
+#include "orma/platform/Color.h"
 
 #include <QMargins>
 #include <memory>

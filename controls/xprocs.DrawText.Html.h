@@ -2,7 +2,7 @@
 // Measures and draws a short text with a small HTML-like mark-up: <B>, <I>, <U>, <S>,
 // <FONT COLOR=… FACE=… SIZE=…>, <BR>, &nbsp;, &shy; and && (one ampersand), wrapped at blanks and
 // hyphens inside a rectangle, left, right or centred.
-#include "platform/AlignLayout.h"
+#include "orma/platform/AlignLayout.h"
 
 #include <QColor>
 #include <QFont>

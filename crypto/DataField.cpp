@@ -1,4 +1,4 @@
-#include "crypto/DataField.h"
+#include "orma/crypto/DataField.h"
 
 namespace orma {
 

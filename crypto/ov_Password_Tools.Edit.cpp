@@ -1,6 +1,6 @@
 // The one password-tools operation on a widget; built into orma_crypto_widgets so that the encoder
 // library links no widgets.
-#include "crypto/ov_Password_Tools.h"
+#include "orma/crypto/ov_Password_Tools.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,6 +1,6 @@
-#include "crypto/ov_Password_Tools.Format.h"
+#include "orma/crypto/ov_Password_Tools.Format.h"
 
-#include "platform/Win1252.h"
+#include "orma/platform/Win1252.h"
 
 #include <algorithm>
 #include <openssl/crypto.h>

@@ -1,8 +1,8 @@
-#include "crypto/ov_Password_Tools.h"
+#include "orma/crypto/ov_Password_Tools.h"
 
-#include "platform/AtomicFileRewrite.h"
-#include "platform/Guid.h"
-#include "platform/Win1252.h"
+#include "orma/platform/AtomicFileRewrite.h"
+#include "orma/platform/Guid.h"
+#include "orma/platform/Win1252.h"
 
 #include <QFileInfo>
 #include <array>

@@ -1,8 +1,8 @@
 #pragma once
 // The cipher encoder (texts, streams and files under a key text) and the password tools built on it.
 // Encoders are reference-counted: they live while a std::shared_ptr to any of their interfaces does.
-#include "crypto/DataField.h"
-#include "crypto/ov_Password_Tools.Format.h"
+#include "orma/crypto/DataField.h"
+#include "orma/crypto/ov_Password_Tools.Format.h"
 
 #include <QIODevice>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "env/ov_Scale.h"
+#include "orma/env/ov_Scale.h"
 
-#include "platform/RegIniFile.h"
-#include "platform/Rounding.h"
+#include "orma/platform/RegIniFile.h"
+#include "orma/platform/Rounding.h"
 
 #include <QFormLayout>
 #include <QGridLayout>

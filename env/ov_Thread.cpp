@@ -1,4 +1,4 @@
-#include "env/ov_Thread.h"
+#include "orma/env/ov_Thread.h"
 
 #include <QCoreApplication>
 #include <QThread>

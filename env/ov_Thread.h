@@ -22,7 +22,7 @@
 // descendant is still whole, then deleted. A free-on-terminate thread is never freed by others; its
 // owner's end block, on the GUI thread: CancelSynchronize(), Terminate(), then EndHandle().Wait() on
 // a handle taken before.
-#include "platform/NativeThread.h"
+#include "orma/platform/NativeThread.h"
 
 #include <QString>
 #include <exception>

@@ -1,4 +1,4 @@
-#include "env/xProcs.h"
+#include "orma/env/xProcs.h"
 
 #include <QApplication>
 #include <chrono>

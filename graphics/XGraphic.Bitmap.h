@@ -5,9 +5,9 @@
 //
 // The filters give the same bytes on every processor: the blur computes each tap step as one fused
 // multiply-add in single precision (exact product and sum, rounded once), on every code path.
-#include "platform/Color.h"
-#include "platform/ImageList.h"
-#include "platform/PngImage.h"
+#include "orma/platform/Color.h"
+#include "orma/platform/ImageList.h"
+#include "orma/platform/PngImage.h"
 
 #include <QIcon>
 #include <QImage>

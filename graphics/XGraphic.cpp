@@ -1,7 +1,7 @@
-#include "graphics/XGraphic.h"
+#include "orma/graphics/XGraphic.h"
 
-#include "platform/DevicePixels.h"
-#include "platform/Rounding.h"
+#include "orma/platform/DevicePixels.h"
+#include "orma/platform/Rounding.h"
 
 #include <QPainter>
 #include <algorithm>

@@ -4,8 +4,8 @@
 //
 // Every colour function first turns system colours into RGB (ColorToRGB), so any TColor may be
 // passed. Floating point to integer conversions round half to even.
-#include "platform/Color.h"
-#include "platform/PngImage.h"
+#include "orma/platform/Color.h"
+#include "orma/platform/PngImage.h"
 
 #include <QImage>
 #include <QRect>

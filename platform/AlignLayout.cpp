@@ -1,4 +1,4 @@
-#include "platform/AlignLayout.h"
+#include "orma/platform/AlignLayout.h"
 
 #include <QEvent>
 #include <QFrame>

@@ -1,6 +1,6 @@
-#include "platform/Application.h"
+#include "orma/platform/Application.h"
 
-#include "platform/ExplainedError.h"
+#include "orma/platform/ExplainedError.h"
 
 #include <QLibraryInfo>
 #include <QLocale>

@@ -1,4 +1,4 @@
-#include "platform/AtomicFileRewrite.h"
+#include "orma/platform/AtomicFileRewrite.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "platform/Color.h"
+#include "orma/platform/Color.h"
 
 #include <QGuiApplication>
 #include <QPalette>

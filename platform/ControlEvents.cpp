@@ -1,4 +1,4 @@
-#include "platform/ControlEvents.h"
+#include "orma/platform/ControlEvents.h"
 
 #include <QContextMenuEvent>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "platform/DefaultBrowser.h"
+#include "orma/platform/DefaultBrowser.h"
 
 #include <QDesktopServices>
 #include <QPointer>

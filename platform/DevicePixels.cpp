@@ -1,4 +1,4 @@
-#include "platform/DevicePixels.h"
+#include "orma/platform/DevicePixels.h"
 
 #include <QPaintDevice>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "platform/Fonts.h"
+#include "orma/platform/Fonts.h"
 
 #include <QFont>
 #include <QFontDatabase>

@@ -1,4 +1,4 @@
-#include "platform/Guid.h"
+#include "orma/platform/Guid.h"
 
 #include <QUuid>
 

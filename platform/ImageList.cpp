@@ -1,4 +1,4 @@
-#include "platform/ImageList.h"
+#include "orma/platform/ImageList.h"
 
 #include <QPainter>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "platform/NativeThread.h"
+#include "orma/platform/NativeThread.h"
 
 #if defined(Q_OS_WIN)
 #include <windows.h>

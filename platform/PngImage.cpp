@@ -1,4 +1,4 @@
-#include "platform/PngImage.h"
+#include "orma/platform/PngImage.h"
 
 #include <QPainter>
 #include <algorithm>

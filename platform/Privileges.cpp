@@ -1,4 +1,4 @@
-#include "platform/Privileges.h"
+#include "orma/platform/Privileges.h"
 
 #include <QtGlobal>
 

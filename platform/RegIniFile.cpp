@@ -1,4 +1,4 @@
-#include "platform/RegIniFile.h"
+#include "orma/platform/RegIniFile.h"
 
 #include <QDir>
 #include <QStandardPaths>

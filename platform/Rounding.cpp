@@ -1,4 +1,4 @@
-#include "platform/Rounding.h"
+#include "orma/platform/Rounding.h"
 
 #include <cmath>
 #include <limits>

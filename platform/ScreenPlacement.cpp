@@ -1,4 +1,4 @@
-#include "platform/ScreenPlacement.h"
+#include "orma/platform/ScreenPlacement.h"
 
 #include <QGuiApplication>
 #include <QScreen>

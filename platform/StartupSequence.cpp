@@ -1,6 +1,6 @@
-#include "platform/StartupSequence.h"
+#include "orma/platform/StartupSequence.h"
 
-#include "platform/Fonts.h"
+#include "orma/platform/Fonts.h"
 
 #include <QCoreApplication>
 

@@ -2,7 +2,7 @@
 // Process start-up and shutdown in one fixed order: the application object first (the modules'
 // start-up needs its palette, fonts and event loop), then each module's start-up, and at the end
 // the modules' end blocks in reverse, then the application object.
-#include "platform/Application.h"
+#include "orma/platform/Application.h"
 
 #include <QString>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "platform/StopRequests.h"
+#include "orma/platform/StopRequests.h"
 
 #include <QtGlobal>
 #include <atomic>

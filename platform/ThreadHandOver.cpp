@@ -1,4 +1,4 @@
-#include "platform/ThreadHandOver.h"
+#include "orma/platform/ThreadHandOver.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "platform/Win1252.h"
+#include "orma/platform/Win1252.h"
 
 #include <array>
 

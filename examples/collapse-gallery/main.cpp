@@ -9,10 +9,10 @@
 // tick of the animation thread) are printed once a second: the rate of the animation, for
 // bench/idle-cpu.sh.
 #include "app/ModuleOrder.h"
-#include "collapse/CollapsePanel.h"
 #include "examples/shared/ExampleScreenshot.h"
-#include "platform/AlignLayout.h"
-#include "platform/StartupSequence.h"
+#include "orma/collapse/CollapsePanel.h"
+#include "orma/platform/AlignLayout.h"
+#include "orma/platform/StartupSequence.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -5,11 +5,11 @@
 //
 // The spin box changes the label class percent while the window is open; the window follows.
 #include "app/ModuleOrder.h"
-#include "controls/AutoSizeLabel.h"
-#include "controls/ov_Band.h"
 #include "examples/shared/ExampleScreenshot.h"
-#include "platform/ImageList.h"
-#include "platform/StartupSequence.h"
+#include "orma/controls/AutoSizeLabel.h"
+#include "orma/controls/ov_Band.h"
+#include "orma/platform/ImageList.h"
+#include "orma/platform/StartupSequence.h"
 
 #include <QCommandLineParser>
 #include <QLabel>

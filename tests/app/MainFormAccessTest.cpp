@@ -2,8 +2,8 @@
 // it, the sign-in started from the keyboard alone, and the tenant copied with the usual keys.
 #include "app/MS365_ORMA_Admin_consent.MainForm.h"
 #include "app/SignInButton.h"
-#include "controls/AutoSizeLabel.h"
-#include "controls/ov_Band.h"
+#include "orma/controls/AutoSizeLabel.h"
+#include "orma/controls/ov_Band.h"
 #include "tests/auth/AuthTestSupport.h"
 
 #include <QAccessible>

@@ -2,11 +2,11 @@
 #include "app/MS365_ORMA_Admin_consent.MainForm.h"
 #include "app/SignInButton.h"
 #include "app/TitleBar.h"
-#include "controls/AutoSizeLabel.h"
-#include "controls/ov_Band.h"
-#include "crypto/ov_Password_Tools.h"
-#include "env/ov_Scale.h"
-#include "platform/Application.h"
+#include "orma/controls/AutoSizeLabel.h"
+#include "orma/controls/ov_Band.h"
+#include "orma/crypto/ov_Password_Tools.h"
+#include "orma/env/ov_Scale.h"
+#include "orma/platform/Application.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QFontMetrics>

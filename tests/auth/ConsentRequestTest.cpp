@@ -1,5 +1,5 @@
 // Placeholders, the consent request URI, its state, and the small readers the redirect relies on.
-#include "auth/ov_Microsoft365_OAuth.h"
+#include "orma/auth/ov_Microsoft365_OAuth.h"
 #include "tests/auth/AuthTestSupport.h"
 
 #include <QRegularExpression>

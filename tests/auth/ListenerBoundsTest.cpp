@@ -1,7 +1,7 @@
 // The redirect listener against hostile local clients on raw sockets: slow, huge, many at once, or
 // arriving when resources fail. Through all of them a valid consent redirect is still handled.
-#include "auth/ov_Custom_OAuth.HttpServer.h"
-#include "auth/ov_Microsoft365_OAuth.h"
+#include "orma/auth/ov_Microsoft365_OAuth.h"
+#include "orma/platform/HttpServer.h"
 #include "tests/auth/AuthTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The redirect listener: a real server on loopback, spoken to by real clients, well-formed or not.
-#include "auth/ov_Custom_OAuth.h"
+#include "orma/auth/ov_Custom_OAuth.h"
 #include "tests/auth/AuthTestSupport.h"
 
 #include <QHostAddress>

@@ -1,5 +1,5 @@
 // The consent redirect as it reaches a real listener on loopback from a real HTTP client.
-#include "auth/ov_Microsoft365_OAuth.h"
+#include "orma/auth/ov_Microsoft365_OAuth.h"
 #include "tests/auth/AuthTestSupport.h"
 #include "tests/support/TestEnvironment.h"
 

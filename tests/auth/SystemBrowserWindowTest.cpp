@@ -1,7 +1,7 @@
 // The sign-in window for where the web view cannot be used, and the factory that falls back to it.
-#include "auth/ov_SystemBrowserWindow.h"
-#include "platform/DefaultBrowser.h"
-#include "platform/ExplainedError.h"
+#include "orma/auth/ov_SystemBrowserWindow.h"
+#include "orma/platform/DefaultBrowser.h"
+#include "orma/platform/ExplainedError.h"
 #include "tests/auth/AuthTestSupport.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 // The client-credentials token request against a token endpoint on loopback.
-#include "auth/ov_Custom_OAuth.HttpServer.h"
-#include "auth/ov_Microsoft365_OAuth.h"
+#include "orma/auth/ov_Microsoft365_OAuth.h"
+#include "orma/platform/HttpServer.h"
 #include "tests/auth/AuthTestSupport.h"
 
 #include <QHostAddress>

@@ -1,7 +1,7 @@
 // A collapse panel for keyboard and screen-reader users: the focus never rests on a child hidden in a
 // collapsed panel, a panel that takes the focus toggles with Space and Enter, and Qt's accessibility
 // interface reports the caption, the state and the toggle action.
-#include "collapse/CollapsePanel.h"
+#include "orma/collapse/CollapsePanel.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -1,11 +1,11 @@
 // The collapse panel: state changes, heights, step counts, events, accordion, plain-panel mode,
 // registry persistence. Animations are driven tick by tick.
-#include "collapse/CollapsePanel.h"
+#include "orma/collapse/CollapsePanel.h"
 
-#include "collapse/CollapsePanel.Styles.Default.h"
-#include "controls/AutoSizeLabel.h"
-#include "controls/ov_Band.h"
-#include "platform/RegIniFile.h"
+#include "orma/collapse/CollapsePanel.Styles.Default.h"
+#include "orma/controls/AutoSizeLabel.h"
+#include "orma/controls/ov_Band.h"
+#include "orma/platform/RegIniFile.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

@@ -1,6 +1,6 @@
 // The subsystem's start-up and end blocks, run again and again in one process while panels animate.
-#include "collapse/CollapsePanel.h"
-#include "env/ov_Thread.h"
+#include "orma/collapse/CollapsePanel.h"
+#include "orma/env/ov_Thread.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 // The holder and style registry, and the standard style's geometry checked in rendered pixels.
-#include "collapse/CollapsePanel.Styles.Default.h"
-#include "collapse/CollapsePanel.h"
-#include "graphics/XGraphic.h"
+#include "orma/collapse/CollapsePanel.Styles.Default.h"
+#include "orma/collapse/CollapsePanel.h"
+#include "orma/graphics/XGraphic.h"
 
 #include <QCoreApplication>
 #include <QImage>

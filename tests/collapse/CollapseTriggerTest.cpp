@@ -1,8 +1,8 @@
 // The expand/collapse animation, driven tick by tick on the GUI thread (never by waiting on the clock).
 // The animation thread keeps running meanwhile, but its ticks only run when the event loop does,
 // and these tests never spin it.
-#include "collapse/CollapsePanel.Styles.Default.h"
-#include "collapse/CollapsePanel.h"
+#include "orma/collapse/CollapsePanel.Styles.Default.h"
+#include "orma/collapse/CollapsePanel.h"
 
 #include <QResizeEvent>
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // ticks go through the test's pacer, which notes each wait asked for and lets a tick pass only when
 // the test releases it: the ticks come one by one however loaded the machine is, and "within one
 // interval" is the wait the thread asks for, not a time the test measures.
-#include "collapse/CollapsePanel.h"
+#include "orma/collapse/CollapsePanel.h"
 
 #include <QTest>
 #include <gtest/gtest.h>

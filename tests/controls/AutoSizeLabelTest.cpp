@@ -1,7 +1,7 @@
-#include "controls/AutoSizeLabel.h"
+#include "orma/controls/AutoSizeLabel.h"
 
-#include "controls/ov_Band.h"
-#include "platform/ImageList.h"
+#include "orma/controls/ov_Band.h"
+#include "orma/platform/ImageList.h"
 #include "tests/controls/ControlsTestSupport.h"
 
 #include <QFontMetrics>

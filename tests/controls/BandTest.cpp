@@ -1,5 +1,5 @@
-#include "controls/ov_Band.h"
-#include "graphics/XGraphic.h"
+#include "orma/controls/ov_Band.h"
+#include "orma/graphics/XGraphic.h"
 #include "tests/controls/ControlsTestSupport.h"
 
 #include <QLineEdit>

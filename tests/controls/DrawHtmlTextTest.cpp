@@ -1,4 +1,4 @@
-#include "controls/xprocs.DrawText.Html.h"
+#include "orma/controls/xprocs.DrawText.Html.h"
 #include "tests/controls/ControlsTestSupport.h"
 
 #include <QFontMetrics>

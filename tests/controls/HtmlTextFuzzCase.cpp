@@ -1,6 +1,6 @@
 #include "tests/controls/HtmlTextFuzzCase.h"
 
-#include "controls/xprocs.DrawText.Html.h"
+#include "orma/controls/xprocs.DrawText.Html.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "tests/crypto/CipherReference.h"
 
-#include "platform/Win1252.h"
+#include "orma/platform/Win1252.h"
 
 #include <QCryptographicHash>
 #include <openssl/evp.h>

@@ -1,4 +1,4 @@
-#include "crypto/ov_Password_Tools.h"
+#include "orma/crypto/ov_Password_Tools.h"
 #include "tests/crypto/CipherReference.h"
 #include "tests/crypto/EncoderTestData.h"
 

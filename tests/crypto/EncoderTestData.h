@@ -1,6 +1,6 @@
 #pragma once
 // What the encoder's tests share: their key text, an encoder under it and random bytes.
-#include "crypto/ov_Password_Tools.h"
+#include "orma/crypto/ov_Password_Tools.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
 // EncodeFile and DecodeFile over real files: the bytes and the temporary file, and what stays when
 // a rewrite fails, meets another one, a symbolic link, another owner or a restrictive mode.
-#include "crypto/ov_Password_Tools.h"
+#include "orma/crypto/ov_Password_Tools.h"
 #include "tests/crypto/CipherReference.h"
 #include "tests/crypto/EncoderTestData.h"
 #include "tests/support/SystemFaults.h"

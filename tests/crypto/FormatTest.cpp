@@ -1,6 +1,6 @@
 // Known answers for the primitives the encoder is built from: NIST SP 800-38A (2001), Appendix F,
 // and RFC 4648 section 10.
-#include "crypto/ov_Password_Tools.Format.h"
+#include "orma/crypto/ov_Password_Tools.Format.h"
 
 #include <QCryptographicHash>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "crypto/ov_Password_Tools.h"
+#include "orma/crypto/ov_Password_Tools.h"
 
 #include <QLineEdit>
 #include <gtest/gtest.h>

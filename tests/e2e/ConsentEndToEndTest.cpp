@@ -1,6 +1,6 @@
 // The consent in the real web view, against the identity-platform simulator on loopback.
-#include "auth/ov_Microsoft365_OAuth.h"
-#include "platform/Privileges.h"
+#include "orma/auth/ov_Microsoft365_OAuth.h"
+#include "orma/platform/Privileges.h"
 #include "tools/simulator/IdentityPlatformSimulator.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 #include "app/BuildSettings.h"
 #include "app/MS365_ORMA_Admin_consent.MainForm.h"
 #include "app/SignInButton.h"
-#include "platform/Application.h"
+#include "orma/platform/Application.h"
 #include "tests/auth/AuthTestSupport.h"
 #include "tests/e2e/ProgramDriver.h"
 #include "tests/support/TestEnvironment.h"

@@ -1,5 +1,5 @@
-#include "env/ov_Scale.h"
-#include "platform/RegIniFile.h"
+#include "orma/env/ov_Scale.h"
+#include "orma/platform/RegIniFile.h"
 #include "tests/env/ConfigHome.h"
 #include "tests/env/ScreenAt.h"
 

@@ -1,4 +1,4 @@
-#include "env/ov_Scale.h"
+#include "orma/env/ov_Scale.h"
 #include "tests/env/ScreenAt.h"
 
 #include <QGridLayout>

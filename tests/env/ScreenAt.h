@@ -1,6 +1,6 @@
 #pragma once
 // A screen of the given density for one test; the main scaler is made anew under it and after it.
-#include "env/ov_Scale.h"
+#include "orma/env/ov_Scale.h"
 
 namespace orma::test {
 

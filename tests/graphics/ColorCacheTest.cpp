@@ -1,4 +1,4 @@
-#include "graphics/XGraphic.h"
+#include "orma/graphics/XGraphic.h"
 
 #include <QGuiApplication>
 #include <QPainter>

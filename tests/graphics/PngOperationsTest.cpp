@@ -1,6 +1,6 @@
-#include "graphics/XGraphic.Bitmap.h"
-#include "graphics/XGraphic.h"
-#include "platform/Rounding.h"
+#include "orma/graphics/XGraphic.Bitmap.h"
+#include "orma/graphics/XGraphic.h"
+#include "orma/platform/Rounding.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QPainter>

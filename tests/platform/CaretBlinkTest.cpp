@@ -1,4 +1,4 @@
-#include "platform/CaretBlink.h"
+#include "orma/platform/CaretBlink.h"
 
 #include <QGuiApplication>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "platform/DevicePixels.h"
+#include "orma/platform/DevicePixels.h"
 
 #include <QPainter>
 #include <QWidget>

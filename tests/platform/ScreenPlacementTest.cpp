@@ -1,5 +1,5 @@
 // Placing a window's outer rectangle inside the available area.
-#include "platform/ScreenPlacement.h"
+#include "orma/platform/ScreenPlacement.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/StartupSequence.h"
+#include "orma/platform/StartupSequence.h"
 
 #include "tests/support/TestEnvironment.h"
 

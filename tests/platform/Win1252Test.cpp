@@ -1,4 +1,4 @@
-#include "platform/Win1252.h"
+#include "orma/platform/Win1252.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@ TEST(Win1252, EncodesTheCodePageAndReplacesTheRest) {
         {QStringLiteral("abc"), "abc"},
         {QString::fromUtf8("€äß"), "\x80\xE4\xDF"},
         {QString::fromUtf8("„Ÿ™"), "\x84\x9F\x99"},
-        {QString::fromUtf8("Ω"), "?"},                // not in the code page
-        {QString::fromUtf8("a😀b"), "a?b"},            // one '?' for a surrogate pair
+        {QString::fromUtf8("Ω"), "?"},     // not in the code page
+        {QString::fromUtf8("a😀b"), "a?b"}, // one '?' for a surrogate pair
         {QString(), QByteArray()},
     };
     for (const auto& c : cases)

@@ -1,6 +1,6 @@
 #pragma once
 // The test programs run inside the program's own start-up sequence (one per process).
-#include "platform/Application.h"
+#include "orma/platform/Application.h"
 
 #include <QList>
 #include <QStringList>

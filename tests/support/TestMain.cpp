@@ -1,5 +1,5 @@
 #include "app/ModuleOrder.h"
-#include "platform/StartupSequence.h"
+#include "orma/platform/StartupSequence.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Watchdog.h"
 

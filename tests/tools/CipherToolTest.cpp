@@ -1,5 +1,5 @@
 // The orma-cipher tool, run as its own process the way a builder runs it.
-#include "crypto/ov_Password_Tools.h"
+#include "orma/crypto/ov_Password_Tools.h"
 #include "tests/support/SystemFaults.h"
 
 #include <QDeadlineTimer>

@@ -2,8 +2,8 @@
 // whoever builds the program (the enciphered client ID of the build settings is made with it).
 // The key text comes from an environment variable or a file, never from the command line, where
 // other users of the machine could read it.
-#include "crypto/ov_Password_Tools.h"
-#include "platform/StopRequests.h"
+#include "orma/crypto/ov_Password_Tools.h"
+#include "orma/platform/StopRequests.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -3,8 +3,8 @@
 // photo-like picture plain, blurred, sharpened and resampled.
 //
 //   orma-graphics-gallery [folder]      (default folder: "graphics-gallery" in the current directory)
-#include "graphics/XGraphic.Bitmap.h"
-#include "graphics/XGraphic.h"
+#include "orma/graphics/XGraphic.Bitmap.h"
+#include "orma/graphics/XGraphic.h"
 
 #include <QDir>
 #include <QGuiApplication>

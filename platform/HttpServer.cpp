@@ -1,4 +1,4 @@
-#include "auth/ov_Custom_OAuth.HttpServer.h"
+#include "orma/platform/HttpServer.h"
 
 #include <QString>
 #include <array>
