@@ -3,7 +3,7 @@
 #include "orma/auth/ov_Microsoft365_OAuth.h"
 #include "orma/auth/ov_SimpleEdgeBrowserWindow.Interface.h"
 #include "orma/platform/StartupSequence.h"
-#include "tests/auth/AuthTestSupport.h"
+#include "tools/loopback/LoopbackClients.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -65,7 +65,7 @@ double Microseconds(Clock::duration duration) {
 void BM_RedirectToTenantEvent(benchmark::State& state) {
     TClosedAtOnceFactory factory;
     TStampingAuthenticator auth;
-    const std::uint16_t port = test::FreePort();
+    const std::uint16_t port = loopback::FreePort();
     auth.SetDefaultPort(port);
     auth.SetBrowserWindowFactory(&factory);
     auth.SetAuthorizationEndpoint(QStringLiteral("https://login.example.test/{tenant}/adminconsent"));
@@ -78,19 +78,21 @@ void BM_RedirectToTenantEvent(benchmark::State& state) {
         eventTime = Clock::now();
         fired = true;
     };
-    std::unique_ptr<test::TTricklingClients> tricklers;
+    std::unique_ptr<loopback::TTricklingClients> tricklers;
     if (const int count = static_cast<int>(state.range(0)); count > 0) {
-        tricklers = std::make_unique<test::TTricklingClients>(port, count);
-        if (!test::WaitFor([&] { return tricklers->Joined() == count; }))
+        tricklers = std::make_unique<loopback::TTricklingClients>(port, count);
+        if (!loopback::WaitFor([&] { return tricklers->Joined() == count; }))
             state.SkipWithError("the trickling clients did not connect");
     }
-    const std::string target = "/?admin_consent=True&tenant=T1&state=" + auth.SentState();
+    const QByteArray request =
+        QByteArray::fromStdString("GET /?admin_consent=True&tenant=T1&state=" + auth.SentState() +
+                                  " HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n");
     std::vector<double> fromArrival;
     std::vector<double> fromSend;
     for (auto _ : state) {
         fired = false;
         const Clock::time_point sent = Clock::now();
-        std::thread sender([&] { benchmark::DoNotOptimize(test::Send("GET", port, target)); });
+        std::thread sender([&] { benchmark::DoNotOptimize(loopback::RawExchange(port, request)); });
         while (!fired)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         sender.join();

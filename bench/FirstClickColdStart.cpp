@@ -9,6 +9,7 @@
 #include "app/MS365_ORMA_Admin_consent.MainForm.h"
 #include "app/ModuleOrder.h"
 #include "app/SignInButton.h"
+#include "bench/WarmWindow.h"
 #include "orma/platform/StartupSequence.h"
 #include "tools/simulator/IdentityPlatformSimulator.h"
 
@@ -25,17 +26,6 @@
 namespace {
 
 constexpr int kDefaultClickAfterMs = 1500;
-
-// The warm-up's window: a hidden browser window on the blank page.
-bool WarmWindowWaits() {
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && !dialog->isVisible())
-            for (QWidget* child : dialog->findChildren<QWidget*>())
-                if (child->inherits("QWebEngineView") &&
-                    child->property("url").toUrl() == QUrl(QStringLiteral("about:blank")))
-                    return true;
-    return false;
-}
 
 QWidget* WebView(QDialog* browser) {
     for (QWidget* child : browser->findChildren<QWidget*>())
@@ -71,7 +61,7 @@ int main(int argc, char** argv) {
         if (lastTickMs >= 0 && form55->windowHandle()->isExposed())
             longestPauseMs = std::max(longestPauseMs, now - lastTickMs);
         lastTickMs = now;
-        if (warmMs < 0 && WarmWindowWaits())
+        if (warmMs < 0 && orma::bench::WarmWindowWaits())
             warmMs = now;
     });
     warmPoll.start();

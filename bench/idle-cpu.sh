@@ -1,31 +1,41 @@
 #!/usr/bin/env bash
-# What a running program costs while nobody uses it: the CPU time and the context switches
-# (voluntary and involuntary) of all its threads and of its child processes (the web engine's
-# helpers), over 20 s after 5 s of start-up, from the scheduler's own per-thread figures
-# (/proc/<pid>/task/<tid>/schedstat: run time in ns; status: switch counts). Every thread that ran is
-# listed, so each wake-up source shows; the memory of the whole process tree comes last (RSS, and PSS,
-# which shares the common pages out among the processes), then the program's own output.
+# What a running program costs while nobody uses it, against a peer program measured the same way,
+# interleaved round by round: the CPU time and the context switches (voluntary and involuntary) of all
+# its threads and of its child processes (the web engine's helpers), over 20 s after 5 s of start-up,
+# from the scheduler's own per-thread figures (/proc/<pid>/task/<tid>/schedstat: run time in ns;
+# status: switch counts), and the memory of the whole process tree at the end (RSS, and PSS, which
+# shares the common pages out among the processes). Ratios are the program's over the peer's,
+# min/median/max over the rounds. Every thread of the program that ran in the last round is listed,
+# so each wake-up source shows; then the program's own output.
 #
-# Usage: bench/idle-cpu.sh [--settle SECONDS] [--span SECONDS] PROGRAM [ARGUMENTS...]
-#   bench/idle-cpu.sh build-bench/app/orma-admin-consent
+# Usage: bench/idle-cpu.sh [--settle SECONDS] [--span SECONDS] [--rounds N] [--peer "PEER [ARGUMENTS]"]
+#                          PROGRAM [ARGUMENTS...]
+#   bench/idle-cpu.sh --peer "build-bench/bench/orma-bench-startup-minimal --stay" build-bench/app/orma-admin-consent
 #   bench/idle-cpu.sh build-bench/examples/collapse-gallery/orma-collapse-gallery --animate
-# Runs under Xvfb when there is no display; the program gets a settings folder of its own. Without a
-# window manager its window never gets the focus; QT_QPA_PLATFORM=offscreen gives it the focus, as a
-# desktop would, so that what only a focused window does (a blinking caret) shows too.
+# Without --peer only the program is measured. Runs under Xvfb when there is no display; each run gets
+# a settings folder of its own. Without a window manager its window never gets the focus;
+# QT_QPA_PLATFORM=offscreen gives it the focus, as a desktop would, so that what only a focused window
+# does (a blinking caret) shows too.
 set -euo pipefail
 settle=5
 span=20
+rounds=3
+peer=""
 while [ $# -gt 0 ]; do
     case "$1" in
     --settle) settle="$2"; shift 2 ;;
     --span) span="$2"; shift 2 ;;
+    --rounds) rounds="$2"; shift 2 ;;
+    --peer) peer="$2"; shift 2 ;;
     *) break ;;
     esac
 done
-[ $# -ge 1 ] || { echo "usage: $0 [--settle SECONDS] [--span SECONDS] PROGRAM [ARGUMENTS...]" >&2; exit 2; }
+[ $# -ge 1 ] || { sed -n '/^# Usage/,/^set -euo/p' "$0" | sed '$d' >&2; exit 2; }
 if [ -z "${DISPLAY:-}" ] && [ -z "${ORMA_BENCH_IN_XVFB:-}" ]; then
-    ORMA_BENCH_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1600x1200x24" "$0" --settle "$settle" --span "$span" "$@"
+    ORMA_BENCH_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1600x1200x24" "$0" --settle "$settle" --span "$span" \
+        --rounds "$rounds" --peer "$peer" "$@"
 fi
+source "$(cd "$(dirname "$0")" && pwd)/common.sh"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-xcb}"
 # Chromium refuses to run as root with its sandbox on.
 [ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
@@ -33,18 +43,6 @@ export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-xcb}"
 work=$(mktemp -d)
 pid=
 trap '[ -n "$pid" ] && kill "$pid" 2> /dev/null; rm -rf "$work"' EXIT
-XDG_CONFIG_HOME="$work" "$@" > "$work/output" 2>&1 &
-pid=$!
-sleep "$settle"
-
-# The program and its descendants.
-processes() {
-    echo "$1"
-    local child
-    for child in $(cat /proc/"$1"/task/*/children 2> /dev/null); do
-        processes "$child"
-    done
-}
 
 # One line per thread: tid, run time in ns, switches, process name / thread name.
 snapshot() {
@@ -64,42 +62,67 @@ snapshot() {
     done
 }
 
-memory() {
-    local p key value rss=0 pss=0
-    for p in $(processes "$pid"); do
-        while read -r key value _; do
-            [ "$key" = "Rss:" ] && rss=$((rss + value))
-            [ "$key" = "Pss:" ] && pss=$((pss + value))
-        done < /proc/"$p"/smaps_rollup
-    done
-    awk -v rss="$rss" -v pss="$pss" 'BEGIN { printf "memory of the process tree: RSS %.1f MB, PSS %.1f MB\n", rss / 1024, pss / 1024 }'
+# One round of a program (its command line as arguments); prints "CPU_PERCENT SWITCHES_PER_S RSS_KIB
+# PSS_KIB" and leaves the per-thread table in $work/threads and the program's output in $work/output.
+idle_round() {
+    local start end rss pss
+    rm -rf "$work/config" && mkdir "$work/config"
+    XDG_CONFIG_HOME="$work/config" "$@" > "$work/output" 2>&1 &
+    pid=$!
+    sleep "$settle"
+    start=$(date +%s%N)
+    snapshot > "$work/before"
+    sleep "$span"
+    snapshot > "$work/after"
+    end=$(date +%s%N)
+    read -r rss pss < <(tree_memory "$pid")
+    kill "$pid"
+    wait "$pid" 2> /dev/null || true
+    pid=
+    awk -v wall=$((end - start)) -v rss="$rss" -v pss="$pss" -v table="$work/threads" '
+        NR == FNR { ns[$1] = $2; sw[$1] = $3; next }
+        {
+            dns = $2 - ns[$1]; dsw = $3 - sw[$1]; total_ns += dns; total_sw += dsw
+            name = $4; for (i = 5; i <= NF; i++) name = name " " $i
+            if (dsw > 0 || dns > 0) printf "  %8.2f %9.2f  %s\n", dsw / (wall / 1e9), dns / 1e6, name > table
+        }
+        END { close(table); print 100 * total_ns / wall, total_sw / (wall / 1e9), rss, pss }' \
+        "$work/before" "$work/after"
 }
 
-start=$(date +%s%N)
-snapshot > "$work/before"
-sleep "$span"
-snapshot > "$work/after"
-end=$(date +%s%N)
-memory > "$work/memory"
-kill "$pid"
-wait "$pid" 2> /dev/null || true
-
-awk -v wall=$((end - start)) -v settle="$settle" '
-    NR == FNR { ns[$1] = $2; sw[$1] = $3; next }
-    {
-        dns = $2 - ns[$1]; dsw = $3 - sw[$1]; total_ns += dns; total_sw += dsw; threads++
-        name = $4; for (i = 5; i <= NF; i++) name = name " " $i
-        if (dsw > 0 || dns > 0) ran[++n] = sprintf("%8.2f %9.2f  %s", dsw / (wall / 1e9), dns / 1e6, name)
-    }
-    END {
-        printf "idle over %.1f s after %s s: %.3f %% of one core, %.2f context switches/s (%d threads)\n",
-            wall / 1e9, settle, 100 * total_ns / wall, total_sw / (wall / 1e9), threads
-        if (n) print "threads that ran:  switches/s  run time ms  process/thread"
-        for (i = 1; i <= n; i++) print "  " ran[i]
-    }' "$work/before" "$work/after"
-cat "$work/memory"
+echo "$(nproc) cores; load before: $(cut -d ' ' -f 1-3 /proc/loadavg)"
+cpu=() sw=() rss=() pss=() peer_cpu=() peer_sw=() peer_rss=() peer_pss=()
+for _ in $(seq "$rounds"); do
+    read -r c s r p < <(idle_round "$@")
+    cpu+=("$c") sw+=("$s") rss+=("$r") pss+=("$p")
+    cp "$work/threads" "$work/program-threads" 2> /dev/null || : > "$work/program-threads"
+    cp "$work/output" "$work/program-output"
+    if [ -n "$peer" ]; then
+        # shellcheck disable=SC2086 # the peer's command line is split into its words
+        read -r c s r p < <(idle_round $peer)
+        peer_cpu+=("$c") peer_sw+=("$s") peer_rss+=("$r") peer_pss+=("$p")
+    fi
+done
+s() { printf '%s\n' "${@:2}" | summary "$1"; }
+mib() { printf '%s\n' "$@" | awk '{print $1 / 1024}'; }
+ratios() { # LIST_A LIST_B as two names
+    local -n a="$1" b="$2"
+    local i
+    for i in "${!a[@]}"; do ratio "${a[$i]}" "${b[$i]}"; done | summary %.2f
+}
+echo "idle over $span s after $settle s, min/median/max of $rounds rounds:"
+echo "  program: $(s %.4f "${cpu[@]}") % of one core, $(s %.2f "${sw[@]}") context switches/s," \
+    "RSS $(s %.0f $(mib "${rss[@]}")) MiB, PSS $(s %.0f $(mib "${pss[@]}")) MiB (all its processes)"
+if [ -n "$peer" ]; then
+    echo "  peer:    $(s %.4f "${peer_cpu[@]}") % of one core, $(s %.2f "${peer_sw[@]}") context switches/s," \
+        "RSS $(s %.0f $(mib "${peer_rss[@]}")) MiB, PSS $(s %.0f $(mib "${peer_pss[@]}")) MiB"
+    echo "  ratios program/peer: CPU $(ratios cpu peer_cpu), context switches $(ratios sw peer_sw)," \
+        "RSS $(ratios rss peer_rss), PSS $(ratios pss peer_pss)"
+fi
+echo "threads of the program that ran in the last round:  switches/s  run time ms  process/thread"
+cat "$work/program-threads"
 echo "load average at the end: $(cut -d ' ' -f 1-3 /proc/loadavg)"
-if [ -s "$work/output" ]; then
+if [ -s "$work/program-output" ]; then
     echo "program output:"
-    sed 's/^/  /' "$work/output"
+    sed 's/^/  /' "$work/program-output"
 fi

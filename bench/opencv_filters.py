@@ -3,17 +3,18 @@
 
 sepFilter2D with the blur's tent kernel (weights r1 - |i| normalised, r1 = radius + 1) and a
 replicated border, for radius 1, 10 and 99; filter2D with the 3 x 3 sharpen kernel (amount 5, divisor
-192). OpenCV is not a dependency of the project: install Debian's python3-opencv by hand
-(apt-get install python3-opencv) and run this with the system interpreter, /usr/bin/python3.
+192). OpenCV is not a dependency of the project: bench/install-deps.sh installs Debian's python3-opencv
+with the other tools the benchmarks use; run this with the system interpreter, /usr/bin/python3.
 Timing is process CPU time, like the benchmark's figures, so other load on the machine does not count.
 
     /usr/bin/python3 bench/opencv_filters.py [BUILD_DIR]
 
 With a build directory (configured with -DORMA_BUILD_BENCH=ON), its orma-bench-graphics runs in the
-same session, each filter alternating with OpenCV's over three rounds, and both figures are printed
-side by side with their ratio (medians of the rounds).
+same session, each filter alternating with OpenCV's round by round, and both figures are printed side
+by side with their ratio (orma over OpenCV, each round's), as min/median/max over the rounds.
 """
 import json
+import os
 import statistics
 import subprocess
 import sys
@@ -24,7 +25,7 @@ import cv2
 import numpy as np
 
 WIDTH, HEIGHT = 1920, 1080
-ROUNDS = 3
+ROUNDS = 5
 
 
 def tent_kernel(radius):
@@ -77,6 +78,11 @@ def orma_mpix_per_second(program, name):
     raise RuntimeError(f"no median for {name}")
 
 
+def spread(values, form):
+    """min/median/max of values."""
+    return "/".join(format(v, form) for v in (min(values), statistics.median(values), max(values)))
+
+
 def main():
     cv2.setNumThreads(1)
     filters = opencv_filters()
@@ -87,14 +93,15 @@ def main():
     program = Path(sys.argv[1]) / "bench" / "orma-bench-graphics"
     subprocess.run(["cmake", "--build", sys.argv[1], "--target", "orma-bench-graphics"], check=True,
                    stdout=subprocess.DEVNULL)
-    print(f"{'filter':26s}  {'orma Mpix/s':>11s}  {'OpenCV Mpix/s':>13s}  {'ratio':>5s}")
+    print(f"min/median/max of {ROUNDS} rounds, {os.cpu_count()} cores, load {os.getloadavg()[0]:.1f}")
+    print(f"{'filter':26s}  {'ratio':>16s}  {'orma Mpix/s':>20s}  {'OpenCV Mpix/s':>20s}")
     for name, label, measure in filters:
         ours, theirs = [], []
         for _ in range(ROUNDS):
             ours.append(orma_mpix_per_second(program, name))
             theirs.append(measure())
-        o, t = statistics.median(ours), statistics.median(theirs)
-        print(f"{label:26s}  {o:11.1f}  {t:13.1f}  {o / t:5.2f}")
+        ratios = [o / t for o, t in zip(ours, theirs)]
+        print(f"{label:26s}  {spread(ratios, '.2f'):>16s}  {spread(ours, '.1f'):>20s}  {spread(theirs, '.1f'):>20s}")
 
 
 if __name__ == "__main__":

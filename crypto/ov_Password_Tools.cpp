@@ -1,44 +1,21 @@
 #include "orma/crypto/ov_Password_Tools.h"
 
 #include "orma/platform/AtomicFileRewrite.h"
+#include "orma/platform/BlockPipeline.h"
 #include "orma/platform/Guid.h"
 #include "orma/platform/Win1252.h"
 
 #include <QFileInfo>
-#include <array>
 #include <stdexcept>
 
 namespace orma {
 namespace {
 
-// Streams go through the cipher in chunks of this size, so memory use does not grow with their size.
+// Progress is reported per chunk of this size, as the stream form's callers expect.
 constexpr qint64 kChunkSize = 8192;
-
-[[noreturn]] void Fail(const QString& message) {
-    throw std::runtime_error(message.toStdString());
-}
-
-qint64 ReadFully(QIODevice& in, char* data, qint64 length) {
-    qint64 done = 0;
-    while (done < length) {
-        const qint64 got = in.read(data + done, length - done);
-        if (got < 0)
-            Fail(QStringLiteral("Cannot read the input: %1").arg(in.errorString()));
-        if (got == 0)
-            break;
-        done += got;
-    }
-    return done;
-}
-
-void WriteAll(QIODevice& out, const char* data, qint64 length) {
-    for (qint64 done = 0; done < length;) {
-        const qint64 put = out.write(data + done, length - done);
-        if (put <= 0)
-            Fail(QStringLiteral("Cannot write the output: %1").arg(out.errorString()));
-        done += put;
-    }
-}
+// Streams go through the cipher in blocks of this size (a whole number of chunks and cipher blocks),
+// so memory use does not grow with their size and each read, write and cipher call does much at once.
+constexpr qint64 kBlockSize = qint64(1) << 18;
 
 // The file's name with its extension replaced by "." and a new GUID's text.
 QString TemporaryName(const QString& fileName) {
@@ -109,12 +86,14 @@ QString TCustomCipherEncoder::Decode(const QString& ASource) const {
 
 qint64 TCustomCipherEncoder::EncodeStream(QIODevice& AStreamIn, QIODevice& AStreamOut, qint64 aSize,
                                           const TStreamEncoderProgressProc& aProgressCallback) const {
-    return CipherStream(AStreamIn, AStreamOut, aSize, TCipherDirection::Encipher, aProgressCallback);
+    return CipherStream(AStreamIn, AStreamOut, aSize, TCipherDirection::Encipher, TPipelineMode::Serial,
+                        aProgressCallback);
 }
 
 qint64 TCustomCipherEncoder::DecodeStream(QIODevice& AStreamIn, QIODevice& AStreamOut, qint64 aSize,
                                           const TStreamEncoderProgressProc& aProgressCallback) const {
-    return CipherStream(AStreamIn, AStreamOut, aSize, TCipherDirection::Decipher, aProgressCallback);
+    return CipherStream(AStreamIn, AStreamOut, aSize, TCipherDirection::Decipher, TPipelineMode::Serial,
+                        aProgressCallback);
 }
 
 void TCustomCipherEncoder::EncodeFile(const QString& aFileName,
@@ -141,38 +120,35 @@ QString TCustomCipherEncoder::CipherText(const QString& ASource, TCipherDirectio
 }
 
 qint64 TCustomCipherEncoder::CipherStream(QIODevice& in, QIODevice& out, qint64 aSize,
-                                          TCipherDirection direction,
+                                          TCipherDirection direction, TPipelineMode mode,
                                           const TStreamEncoderProgressProc& aProgressCallback) const {
     const auto link = std::make_shared<TCustomCipherEncoder_ProgressLink>(aProgressCallback);
     const TCipherKey key = NewCipherKey();
     TCbcTailCipher cipher(GetCipherClass(), key, direction);
-    // Reports name the input's whole size as the total, also when only a part is processed.
+    // Reports name the input's whole size as the total, also when only a part is processed; once the
+    // input has ended, they go on as for a full input.
     const qint64 total = in.size();
     const qint64 size = aSize > 0 ? aSize : total;
-    std::array<char, kChunkSize> buffer;
-    qint64 done = 0;
-    // Once the input has ended, pieces read nothing; the reports go on as for a full input.
-    const auto piece = [&](qint64 length) {
-        const qint64 got = ReadFully(in, buffer.data(), length);
-        cipher.Process(reinterpret_cast<unsigned char*>(buffer.data()), got);
-        WriteAll(out, buffer.data(), got);
-        done += got;
+    const auto report = [&](qint64 begin, qint64 end) {
+        for (qint64 at = (begin / kChunkSize + 1) * kChunkSize; at <= end; at += kChunkSize)
+            link->ReceiveProgress(total, at);
+        if (end == size && size % kChunkSize != 0)
+            link->ReceiveProgress(total, total);
     };
-    for (qint64 chunk = 1; chunk <= size / kChunkSize; ++chunk) {
-        piece(kChunkSize);
-        link->ReceiveProgress(total, chunk * kChunkSize);
-    }
-    if (size % kChunkSize != 0) {
-        piece(size % kChunkSize);
-        link->ReceiveProgress(total, total);
-    }
-    return done;
+    const auto transform = [&](char* data, qint64 length) {
+        cipher.Process(reinterpret_cast<unsigned char*>(data), length);
+    };
+    return PipeBlocks(in, out, size, kBlockSize, mode, {transform, report});
 }
 
 void TCustomCipherEncoder::CipherFile(const QString& aFileName, TCipherDirection direction,
                                       const TStreamEncoderProgressProc& aProgressCallback) const {
+    // Enciphering a chain runs at a fraction of the speed of file reads and writes, so the I/O thread
+    // does both; deciphering is faster than writing, so the calling thread reads.
+    const TPipelineMode mode = direction == TCipherDirection::Encipher ? TPipelineMode::ReadAheadWriteBehind
+                                                                       : TPipelineMode::WriteBehind;
     RewriteFileAtomically(aFileName, TemporaryName, [&](QIODevice& in, QIODevice& out) {
-        CipherStream(in, out, 0, direction, aProgressCallback);
+        CipherStream(in, out, 0, direction, mode, aProgressCallback);
     });
 }
 

@@ -14,6 +14,9 @@ class QLineEdit;
 
 namespace orma {
 
+// Defined in orma/platform/BlockPipeline.h; declared here so that this header needs no platform header.
+enum class TPipelineMode;
+
 class IPasswordEncoder {
 public:
     virtual ~IPasswordEncoder() = default;
@@ -100,8 +103,10 @@ protected:
 private:
     [[nodiscard]] TCipherKey NewCipherKey() const;
     [[nodiscard]] QString CipherText(const QString& ASource, TCipherDirection direction) const;
+    // A caller's devices stay on the caller's thread (serial); a file rewrite's own go through an I/O
+    // thread.
     qint64 CipherStream(QIODevice& in, QIODevice& out, qint64 aSize, TCipherDirection direction,
-                        const TStreamEncoderProgressProc& aProgressCallback) const;
+                        TPipelineMode mode, const TStreamEncoderProgressProc& aProgressCallback) const;
     void CipherFile(const QString& aFileName, TCipherDirection direction,
                     const TStreamEncoderProgressProc& aProgressCallback) const;
 

@@ -162,6 +162,10 @@ qint64 WriteAt(TNativeHandle handle, const char* data, qint64 length, qint64 off
     return ::WriteFile(handle, data, DWORD(std::min<qint64>(length, 1 << 30)), &put, &at) ? qint64(put) : -1;
 }
 
+// No streaming hints here: the system's cache manager reads ahead and writes behind by itself.
+void AfterRead(TNativeHandle, qint64, qint64) {}
+void AfterWrite(TNativeHandle, qint64, qint64) {}
+
 qint64 FileSize(TNativeHandle handle) {
     LARGE_INTEGER size{};
     if (!::GetFileSizeEx(handle, &size))
@@ -256,6 +260,24 @@ qint64 WriteAt(TNativeHandle handle, const char* data, qint64 length, qint64 off
     return Retrying([&] { return ::pwrite(handle, data, static_cast<size_t>(length), offset); });
 }
 
+// Streaming hints, where the system has them. The former content is read once, so its cached pages
+// go as soon as they are read instead of when the replaced file is freed at the end. The new content
+// is sent to the disk as soon as it is written, so the disk works while the rest is produced and the
+// flush at the end finds little left to do.
+void AfterRead([[maybe_unused]] TNativeHandle handle, [[maybe_unused]] qint64 offset,
+               [[maybe_unused]] qint64 length) {
+#ifdef Q_OS_LINUX
+    ::posix_fadvise(handle, offset, length, POSIX_FADV_DONTNEED);
+#endif
+}
+
+void AfterWrite([[maybe_unused]] TNativeHandle handle, [[maybe_unused]] qint64 offset,
+                [[maybe_unused]] qint64 length) {
+#ifdef Q_OS_LINUX
+    ::sync_file_range(handle, offset, length, SYNC_FILE_RANGE_WRITE);
+#endif
+}
+
 qint64 FileSize(TNativeHandle handle) {
     struct stat facts {};
     if (::fstat(handle, &facts) != 0)
@@ -321,6 +343,8 @@ protected:
         const qint64 got = ReadAt(handle_, data, maxSize, pos());
         if (got < 0)
             setErrorString(qt_error_string(LastSystemError()));
+        else
+            AfterRead(handle_, pos(), got);
         return got;
     }
     qint64 writeData(const char* data, qint64 length) override {
@@ -334,6 +358,7 @@ protected:
             }
             done += put;
         }
+        AfterWrite(handle_, pos(), length);
         return length;
     }
 

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Installs the Debian packages listed in debian-packages.txt; quick when all are there.
+# Installs the Debian packages listed in debian-packages.txt (or in the list file given); quick when all
+# are there.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-mapfile -t packages < <(grep -v -e '^#' -e '^[[:space:]]*$' "$here/debian-packages.txt")
+list="${1:-$here/debian-packages.txt}"
+mapfile -t packages < <(grep -v -e '^#' -e '^[[:space:]]*$' "$list")
 
 missing=()
 for p in "${packages[@]}"; do

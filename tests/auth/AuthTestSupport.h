@@ -3,6 +3,7 @@
 // of showing a web view, a free loopback port, a plain HTTP client, hostile clients, and the process's
 // thread count and resident memory.
 #include "orma/auth/ov_SimpleEdgeBrowserWindow.Interface.h"
+#include "tools/loopback/LoopbackClients.h"
 
 #include <QByteArray>
 #include <QEventLoop>
@@ -20,6 +21,11 @@
 #include <vector>
 
 namespace orma::test {
+
+using loopback::FreePort;
+using loopback::RawExchange;
+using loopback::TTricklingClients;
+using loopback::WaitFor;
 
 // What happened to the test's browser windows, in order: "shown", "closed" (CloseBrowser),
 // "user-closed", "destroyed", plus whatever the test's event handlers add.
@@ -57,9 +63,6 @@ private:
     TBrowserLog& log_;
 };
 
-// A loopback port that was free a moment ago.
-[[nodiscard]] std::uint16_t FreePort();
-
 struct THttpAnswer {
     int status = -1; // -1: no answer
     std::string body;
@@ -74,9 +77,6 @@ struct THttpAnswer {
 // POSTs a form body to 127.0.0.1.
 [[nodiscard]] THttpAnswer SendForm(std::uint16_t port, const std::string& target, const std::string& form);
 
-// Sends raw bytes to 127.0.0.1 and returns whatever comes back until the server closes the connection.
-[[nodiscard]] QByteArray RawExchange(std::uint16_t port, const QByteArray& request,
-                                     const std::string& host = "127.0.0.1");
 // An answer's bytes read as an HTTP response (status -1 when they are none).
 [[nodiscard]] THttpAnswer ParsedAnswer(const QByteArray& bytes, bool toHead = false);
 
@@ -89,34 +89,6 @@ struct THttpAnswer {
 // Opens count connections to 127.0.0.1 at once, each sending a GET as soon as it is connected; gives up
 // after limit. Returns each connection's answer.
 [[nodiscard]] std::vector<THttpAnswer> Burst(std::uint16_t port, int count, std::chrono::milliseconds limit);
-
-// Clients that each send a request one byte at a time and never finish it; a client whose connection
-// the server ends connects again. They run on a thread of their own until destroyed or stopped.
-class TTricklingClients {
-public:
-    TTricklingClients(std::uint16_t port, int count,
-                      std::chrono::milliseconds interval = std::chrono::milliseconds(400));
-    ~TTricklingClients();
-    TTricklingClients(const TTricklingClients&) = delete;
-    TTricklingClients& operator=(const TTricklingClients&) = delete;
-
-    // Clients with an open connection.
-    [[nodiscard]] int Connected() const { return connected_; }
-    // Clients that have had a connection at least once.
-    [[nodiscard]] int Joined() const { return joined_; }
-    // Connections the server has ended so far.
-    [[nodiscard]] int Ended() const { return ended_; }
-    // Thread-safe: closes every connection and ends the thread.
-    void Stop();
-
-private:
-    struct TClientSet;
-    std::unique_ptr<TClientSet> clients_;
-    std::atomic<int> connected_{0};
-    std::atomic<int> joined_{0};
-    std::atomic<int> ended_{0};
-    std::thread thread_;
-};
 
 // The number of this process's threads, where the system tells it.
 [[nodiscard]] std::optional<int> ThreadCount();
@@ -138,10 +110,6 @@ private:
 
 // Runs the work queued to the GUI thread so far (hand-overs of requests already answered).
 void RunQueuedWork();
-
-// Runs the event loop until condition holds, or limit passes, after which it is false.
-[[nodiscard]] bool WaitFor(const std::function<bool()>& condition,
-                           std::chrono::milliseconds limit = std::chrono::milliseconds(30000));
 
 // A table row's name as a test name: what is not a letter or digit becomes "_".
 struct TRowName {

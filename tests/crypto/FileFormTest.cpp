@@ -24,6 +24,8 @@ using test::RandomBytes;
 using test::TProgress;
 
 constexpr qint64 kKiB = 1024;
+// The encoder moves files in blocks of 256 KiB through a ring of 8 buffers.
+constexpr qint64 kBlock = 256 * kKiB;
 
 // Encodes or decodes; the error's message, or an empty text when there was none.
 QString Rewrite(bool encode, const QString& path, const TStreamEncoderProgressProc& progress = {}) {
@@ -61,8 +63,10 @@ protected:
     QTemporaryDir dir_;
 };
 
+// Sizes around the ends of blocks and of the buffer ring, where reading, ciphering and writing overlap.
 TEST_F(FileForm, RoundTripLeavesNoTemporaryFile) {
-    for (qsizetype length : {0, 20, 3 * 8192 + 5}) {
+    for (const qint64 length : {qint64(0), qint64(20), qint64(3 * 8192 + 5), kBlock - 1, kBlock, kBlock + 20,
+                                8 * kBlock, 8 * kBlock + 5, 9 * kBlock + 17}) {
         const QByteArray plain = RandomBytes(length, 7);
         const QString path = Write(plain);
         Encoder()->EncodeFile(path);
@@ -104,10 +108,11 @@ TEST_F(FileForm, NameHoldsTheFormerContentUntilTheNewReplacesIt) {
     EXPECT_EQ(Read(path), reference::StreamForm(kKeyText, original));
 }
 
-// Each case over a 300 KiB file of its own folder: the rewrite fails with the cause in its message,
-// the file keeps its former bytes under its name and nothing is left beside it.
+// Each case over a file of its own folder, longer than the buffer ring: the rewrite fails with the
+// cause in its message, the file keeps its former bytes under its name and nothing is left beside it.
+// Writes fail on the I/O thread; the stops come while it reads ahead and writes behind.
 TEST_F(FileForm, FailuresLeaveTheFileAsItWasAndNothingBesideIt) {
-    constexpr qint64 kSize = 300 * kKiB;
+    constexpr qint64 kSize = 12 * kBlock + 100;
     enum class TFault { SizeLimit, CallbackThrows, ReadOnlyFolder, MissingFile };
     const struct {
         const char* what;
@@ -115,10 +120,13 @@ TEST_F(FileForm, FailuresLeaveTheFileAsItWasAndNothingBesideIt) {
         qint64 at; // the size limit, or the progress position that throws
         const char* cause;
     } cases[] = {
-        {"a write fails at the first block", TFault::SizeLimit, 0, "File too large"},
-        {"a write fails at a middle block", TFault::SizeLimit, 150000, "File too large"},
+        {"a write fails at the first byte", TFault::SizeLimit, 0, "File too large"},
+        {"a write fails within the first block", TFault::SizeLimit, 150000, "File too large"},
+        {"a write fails at a middle block", TFault::SizeLimit, 9 * kBlock + 4096, "File too large"},
         {"a write fails at the last block", TFault::SizeLimit, kSize - 1000, "File too large"},
         {"the progress callback throws", TFault::CallbackThrows, 2 * 8192, "stopped by the caller"},
+        {"the progress callback throws mid-file", TFault::CallbackThrows, 10 * kBlock,
+         "stopped by the caller"},
         {"read-only folder", TFault::ReadOnlyFolder, 0, "Permission denied"},
         {"missing file", TFault::MissingFile, 0, "No such file or directory"},
     };
