@@ -373,9 +373,19 @@ void Tov_CustomOAuth20Authenticator::FetchAccessToken() {
         TokenRequestHTTPProtocolError(answer.reason, QString::fromUtf8(answer.body));
 
     const QJsonObject json = QJsonDocument::fromJson(answer.body).object();
-    if (!json.contains(QLatin1String("access_token")))
+    const QJsonValue token = json.value(QLatin1String("access_token"));
+    // A success without a token (no JSON, a page, no content, a null, an object or an empty text) is an error
+    // the user must see, not a token and not silence; an error answer has been reported above.
+    if (!token.isString() || token.toString().isEmpty()) {
+        if (answer.status < 400)
+            DoOAuthError(Tov_OAuth20_ErrorType::etHTTPProtocolError,
+                         QStringLiteral("Die Antwort des Token-Endpunkts (%1 %2) enthält kein Zugriffstoken.")
+                             .arg(answer.status)
+                             .arg(answer.reason),
+                         QString::fromUtf8(answer.body));
         return;
-    FAccessToken.SetValue(JsonText(json.value(QLatin1String("access_token"))));
+    }
+    FAccessToken.SetValue(token.toString());
     if (json.contains(QLatin1String("expires_in"))) {
         const int seconds = ExpiresInSeconds(answer.body, json.value(QLatin1String("expires_in")));
         FAccessToken.SetExpiry(

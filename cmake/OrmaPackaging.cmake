@@ -1,5 +1,6 @@
-# Debian packages of the program (cpack -G DEB): the program, and the browser-window plugin with the web
-# engine in a package of its own. The program recommends the plugin: without it, sign-in goes through the
+# Debian packages of the program (cpack -G DEB): the program, the browser-window plugin with the web
+# engine in a package of its own, and the control library for other programs (-dev: static libraries,
+# headers, CMake package, Designer plugin). The program recommends the plugin: without it, sign-in goes through the
 # system's default browser. Shared-library dependencies are found by dpkg-shlibdeps for each package; the
 # rest are what the packages need at run time that no linked library names.
 set(CPACK_PACKAGE_NAME "orma-admin-consent")
@@ -10,7 +11,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "net")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL program browserwindow)
+set(CPACK_COMPONENTS_ALL program browserwindow dev)
 
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_NAME "orma-admin-consent")
 set(CPACK_COMPONENT_PROGRAM_DESCRIPTION
@@ -29,6 +30,16 @@ The sign-in window with an embedded web view (Qt WebEngine) for ORMA Admin Conse
 # The web view's helper process, which no linked library names.
 set(CPACK_DEBIAN_BROWSERWINDOW_PACKAGE_DEPENDS
     "orma-admin-consent (= ${PROJECT_VERSION}), libqt6webenginecore6-bin")
+
+set(CPACK_DEBIAN_DEV_PACKAGE_NAME "liborma-controls-dev")
+set(CPACK_DEBIAN_DEV_PACKAGE_SECTION "libdevel")
+set(CPACK_COMPONENT_DEV_DESCRIPTION
+    "ORMA control and graphics library (development files)\n\
+Static libraries, headers (include/orma) and the CMake package OrmaControls of the ORMA controls: \
+display scaler, band, HTML-styled text, auto-size label, collapse panels, graphics helpers and the \
+cipher; with a Qt Designer plugin for the band, the auto-size label and the collapse panel.")
+# What a consumer's build needs besides the package: Qt's and OpenSSL's development files.
+set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "qt6-base-dev, libssl-dev")
 
 set(CPACK_GENERATOR "DEB")
 include(CPack)

@@ -1,3 +1,5 @@
+include(GNUInstallDirs)
+
 # The folders whose libraries form the installed package. Their headers are included as
 # "orma/<folder>/<File>.h" everywhere, in the tree as by a consumer of the installed package, so that
 # they cannot clash with a program's own folders of the same names.
@@ -30,7 +32,8 @@ function(orma_add_library name)
     file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
     if(folder IN_LIST ORMA_LIBRARY_FOLDERS)
         orma_forward_headers(${folder} ${ARG_SOURCES})
-        target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${ORMA_BUILD_INCLUDE_DIR}>)
+        target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${ORMA_BUILD_INCLUDE_DIR}>
+            $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
     else()
         target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${ORMA_BUILD_INCLUDE_DIR})
     endif()

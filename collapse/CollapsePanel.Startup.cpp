@@ -1,6 +1,7 @@
 #include "orma/collapse/CollapsePanel.h"
 
 #include "orma/collapse/CollapsePanel.Styles.Default.h"
+#include "orma/graphics/XGraphic.h"
 
 namespace orma {
 
@@ -29,18 +30,26 @@ QString TCollapsePanel::TCollapsePanelScaler::GetRegistryValueName() const {
 // Process-wide objects
 
 TCollapseHolder* CollapseHolder() {
+    if (!gCollapseHolder)
+        StartModulesOnFirstUse(CollapsePanelModules());
     return gCollapseHolder.get();
 }
 
 TCollapsStyles* CollapsStyles() {
+    if (!gCollapsStyles)
+        StartModulesOnFirstUse(CollapsePanelModules());
     return gCollapsStyles.get();
 }
 
 TCollapsePanel::TCollapsePanelScaler* CollapsePanelScaler() {
+    if (!gCollapsePanelScaler)
+        StartModulesOnFirstUse(CollapsePanelModules());
     return gCollapsePanelScaler.get();
 }
 
 TTriggerThread* TriggerThread() {
+    if (!gTriggerThread)
+        StartModulesOnFirstUse(CollapsePanelModules());
     return gTriggerThread.get();
 }
 
@@ -83,6 +92,14 @@ void FinalizeCollapsePanelUnit() {
     std::unique_ptr<TCollapseHolder> holder = std::move(gCollapseHolder);
     std::unique_ptr<TCollapsStyles> styles = std::move(gCollapsStyles);
     holder.reset();
+}
+
+std::vector<TModuleStep> CollapsePanelModules() {
+    return JoinModules(
+        {GraphicsModules(),
+         ScaleModules(),
+         {{QStringLiteral("TCollapsePanel"), InitializeCollapsePanelClass, FinalizeCollapsePanelClass},
+          {QStringLiteral("CollapsePanel"), InitializeCollapsePanelUnit, FinalizeCollapsePanelUnit}}});
 }
 
 } // namespace orma

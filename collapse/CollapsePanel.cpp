@@ -89,6 +89,13 @@ bool TCollapsePanel::IsSideAligned() const {
 // ---- state changes
 
 void TCollapsePanel::SetCollapse(bool value) {
+    const bool was = fCollapsed;
+    ChangeCollapse(value);
+    if (fCollapsed != was)
+        emit CollapseChanged(fCollapsed);
+}
+
+void TCollapsePanel::ChangeCollapse(bool value) {
     if ((value && fAsPanel) || value == fCollapsed || fDestroying || (value && IsSideAligned()))
         return;
     if (!Style())
@@ -120,9 +127,11 @@ bool TCollapsePanel::BeforeChange(bool collapsing) {
     try {
         if (!collapsing) {
             Fire(OnBeforeExpand, this);
+            emit BeforeExpand();
             return true;
         }
         Fire(OnBeforeCollapse, this);
+        emit BeforeCollapse();
         if (ChildWidgets(this).isEmpty()) {
             fCollapsed = true;
             return false;
@@ -181,10 +190,12 @@ void TCollapsePanel::TriggerReady(TTriggerObject*, bool aDirection) {
         if (style)
             style->AfterCollapse(this);
         Fire(OnAfterCollapse, this);
+        emit AfterCollapse();
     } else {
         if (style)
             style->AfterExpand(this);
         Fire(OnAfterExpand, this);
+        emit AfterExpand();
     }
 }
 
@@ -194,6 +205,14 @@ void TCollapsePanel::SetCollapseOtherPanels(bool value) {
     fCollapseOtherPanels = value;
     if (value)
         DoCollapseOtherPanels();
+    emit CollapseOtherPanelsChanged(value);
+}
+
+void TCollapsePanel::SetExpandSteps(int value) {
+    if (fExpandSteps == value)
+        return;
+    fExpandSteps = value;
+    emit ExpandStepsChanged(value);
 }
 
 void TCollapsePanel::DoCollapseOtherPanels() {
@@ -500,6 +519,7 @@ void TCollapsePanel::SetCaption(const QString& value) {
         return;
     fCaption = value;
     update();
+    emit CaptionChanged(value);
 }
 
 void TCollapsePanel::SetAlignment(TAlignment value) {

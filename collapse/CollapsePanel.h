@@ -263,6 +263,11 @@ struct TSizeConstraints {
 // events (OnClick, OnResize, OnEnter, ...) come from TControlEvents.
 class TCollapsePanel : public TAlignPanel, public TControlEvents {
     Q_OBJECT
+    Q_PROPERTY(bool Collapse READ Collapse WRITE SetCollapse NOTIFY CollapseChanged)
+    Q_PROPERTY(QString Caption READ Caption WRITE SetCaption NOTIFY CaptionChanged)
+    Q_PROPERTY(int ExpandSteps READ ExpandSteps WRITE SetExpandSteps NOTIFY ExpandStepsChanged)
+    Q_PROPERTY(bool CollapseOtherPanels READ CollapseOtherPanels WRITE SetCollapseOtherPanels NOTIFY
+                   CollapseOtherPanelsChanged)
 public:
     // The collapse panels' own scale percent; a change restyles and repaints every panel.
     class TCollapsePanelScaler : public Tov_ScalerWork {
@@ -290,7 +295,7 @@ public:
     void SetCollapseOtherPanels(bool value);
     // -1 automatic, 0 no animation, else the step count (at most 50 are used)
     [[nodiscard]] int ExpandSteps() const { return fExpandSteps; }
-    void SetExpandSteps(int value) { fExpandSteps = value; }
+    void SetExpandSteps(int value);
     // When the focus arrives at a child of the collapsed panel (by Tab or from code), true expands the
     // panel; false passes the focus on to the next tab stop outside it, so that no hidden child keeps
     // it. Entering and leaving otherwise follow AutoCollapseOnLostFocus.
@@ -376,6 +381,18 @@ public:
     // The enclosing scroll area that keeps the panel in view; null when there is none.
     [[nodiscard]] QScrollArea* GetParentScrollingWinControl();
 
+signals:
+    // Beside the events of the same names (OnBeforeCollapse, ...), for connections in Qt's way.
+    void BeforeCollapse();
+    void AfterCollapse();
+    void BeforeExpand();
+    void AfterExpand();
+    void CollapseChanged(bool collapsed);
+    void CaptionChanged(const QString& caption);
+    void ExpandStepsChanged(int steps);
+    // The accordion: expanding this panel collapses its sibling panels.
+    void CollapseOtherPanelsChanged(bool collapseOthers);
+
 protected:
     // The after-loading step: runs once, when the panel is first polished.
     virtual void Loaded();
@@ -388,6 +405,7 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
+    void ChangeCollapse(bool value);
     void TriggerReady(TTriggerObject* sender, bool aDirection);
     // Fires the before-event; false when the change must not go on.
     [[nodiscard]] bool BeforeChange(bool collapsing);
@@ -463,5 +481,8 @@ void FinalizeCollapsePanelClass();
 // Unit start-up and end: holder, style registry, initial style, "Standard", the animation thread.
 void InitializeCollapsePanelUnit();
 void FinalizeCollapsePanelUnit();
+// The module's start-up and end steps, after those of the modules it needs, for
+// StartModulesOnFirstUse and the program's sequence.
+[[nodiscard]] std::vector<TModuleStep> CollapsePanelModules();
 
 } // namespace orma

@@ -3,6 +3,7 @@
 #include "orma/controls/ControlsAccessibility.h"
 #include "orma/controls/ov_Band.h"
 #include "orma/graphics/XGraphic.Bitmap.h"
+#include "orma/graphics/XGraphic.h"
 #include "orma/platform/ImageList.h"
 
 #include <QEvent>
@@ -49,10 +50,14 @@ QImage MeasuringDevice(const QWidget* widget) {
 } // namespace
 
 TAutoSizeLabel::TAutoSizeLabels* AutoSizeLabels() {
+    if (!gAutoSizeLabels)
+        StartModulesOnFirstUse(AutoSizeLabelModules());
     return gAutoSizeLabels.get();
 }
 
 TAutoSizeLabel::TAutoSizeLabelScaler* AutoSizeLabelScaler() {
+    if (!gAutoSizeLabelScaler)
+        StartModulesOnFirstUse(AutoSizeLabelModules());
     return gAutoSizeLabelScaler.get();
 }
 
@@ -75,6 +80,12 @@ void FinalizeAutoSizeLabel() {
         ScaleClasses()->Remove(&TAutoSizeLabel::staticMetaObject);
     scaler.reset();
     std::unique_ptr<TAutoSizeLabel::TAutoSizeLabels> labels = std::move(gAutoSizeLabels);
+}
+
+std::vector<TModuleStep> AutoSizeLabelModules() {
+    return JoinModules({GraphicsModules(),
+                        ScaleModules(),
+                        {{QStringLiteral("AutoSizeLabel"), InitializeAutoSizeLabel, FinalizeAutoSizeLabel}}});
 }
 
 // ---- TAutoSizeLabelScaler ----
@@ -120,6 +131,7 @@ void TAutoSizeLabel::SetCaption(const QString& value) {
         return;
     fCaption = value;
     ContentChanged();
+    emit CaptionChanged(value);
 }
 
 void TAutoSizeLabel::SetDescription(const QString& value) {
@@ -127,6 +139,7 @@ void TAutoSizeLabel::SetDescription(const QString& value) {
         return;
     fDescription = value;
     ContentChanged();
+    emit DescriptionChanged(value);
 }
 
 void TAutoSizeLabel::SetDescriptionSpace(int value) {

@@ -20,8 +20,8 @@ class TImageList;
 class TAutoSizeLabel : public QWidget {
     Q_OBJECT
     Q_CLASSINFO("PanelBased", "true")
-    Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
-    Q_PROPERTY(QString Description READ Description WRITE SetDescription)
+    Q_PROPERTY(QString Caption READ Caption WRITE SetCaption NOTIFY CaptionChanged)
+    Q_PROPERTY(QString Description READ Description WRITE SetDescription NOTIFY DescriptionChanged)
     Q_PROPERTY(int DescriptionSpace READ DescriptionSpace WRITE SetDescriptionSpace)
     Q_PROPERTY(int ImageIndex READ ImageIndex WRITE SetImageIndex)
     Q_PROPERTY(int ImageSpace READ ImageSpace WRITE SetImageSpace)
@@ -121,6 +121,10 @@ public:
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
 
+signals:
+    void CaptionChanged(const QString& caption);
+    void DescriptionChanged(const QString& description);
+
 protected:
     bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -172,5 +176,8 @@ private:
 void InitializeAutoSizeLabel();
 // Module end: the scaler goes first, then the list; each variable is emptied before its object goes.
 void FinalizeAutoSizeLabel();
+// The module's start-up and end steps, after those of the modules it needs, for
+// StartModulesOnFirstUse and the program's sequence.
+[[nodiscard]] std::vector<TModuleStep> AutoSizeLabelModules();
 
 } // namespace orma

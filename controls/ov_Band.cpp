@@ -48,11 +48,12 @@ void Tov_CustomBand::SetColor(TColor value) {
     if (!FUseDefaultColorHandling)
         value = parentWidget() ? ParentControlColor(parentWidget()) : clWhite;
     // As in the toolkit, a colour of its own ends following the parent's.
-    fParentColor = false;
+    SetParentColor(false);
     if (fColor == value)
         return;
     fColor = value;
     update();
+    emit ColorChanged(static_cast<int>(value));
 }
 
 void Tov_CustomBand::SetParentColor(bool value) {
@@ -60,6 +61,7 @@ void Tov_CustomBand::SetParentColor(bool value) {
         return;
     fParentColor = value;
     update();
+    emit ParentColorChanged(value);
 }
 
 void Tov_CustomBand::SetParentBackground(bool value) {
@@ -69,6 +71,7 @@ void Tov_CustomBand::SetParentBackground(bool value) {
     // With the parent's background Qt erases with it first, as the toolkit's panel then did.
     setAttribute(Qt::WA_OpaquePaintEvent, !value);
     update();
+    emit ParentBackgroundChanged(value);
 }
 
 void Tov_CustomBand::SetBorderWidth(int value) {
@@ -77,6 +80,7 @@ void Tov_CustomBand::SetBorderWidth(int value) {
     fBorderWidth = value;
     Realign();
     update();
+    emit BorderWidthChanged(value);
 }
 
 void Tov_CustomBand::SetMargins(const QMargins& value) {
@@ -85,6 +89,7 @@ void Tov_CustomBand::SetMargins(const QMargins& value) {
     fMargins = value;
     if (FUseMargins)
         Realign();
+    emit MarginsChanged(value);
 }
 
 void Tov_CustomBand::SetUseMargins(bool value) {
@@ -92,6 +97,7 @@ void Tov_CustomBand::SetUseMargins(bool value) {
         return;
     FUseMargins = value;
     Realign();
+    emit UseMarginsChanged(value);
 }
 
 void Tov_CustomBand::SetDesignMode(bool value) {
@@ -99,6 +105,7 @@ void Tov_CustomBand::SetDesignMode(bool value) {
         return;
     fDesignMode = value;
     update();
+    emit DesignModeChanged(value);
 }
 
 void Tov_CustomBand::AdjustClientRect(QRect& rect) const {

@@ -15,13 +15,14 @@ namespace orma {
 
 class Tov_CustomBand : public TAlignPanel {
     Q_OBJECT
-    Q_PROPERTY(int Color READ Color WRITE SetColor)
-    Q_PROPERTY(bool ParentColor READ ParentColor WRITE SetParentColor)
-    Q_PROPERTY(bool ParentBackground READ ParentBackground WRITE SetParentBackground)
-    Q_PROPERTY(int BorderWidth READ BorderWidth WRITE SetBorderWidth)
-    Q_PROPERTY(QMargins Margins READ Margins WRITE SetMargins)
-    Q_PROPERTY(bool UseMargins READ UseMargins WRITE SetUseMargins)
-    Q_PROPERTY(bool DesignMode READ DesignMode WRITE SetDesignMode)
+    Q_PROPERTY(int Color READ Color WRITE SetColor NOTIFY ColorChanged)
+    Q_PROPERTY(bool ParentColor READ ParentColor WRITE SetParentColor NOTIFY ParentColorChanged)
+    Q_PROPERTY(
+        bool ParentBackground READ ParentBackground WRITE SetParentBackground NOTIFY ParentBackgroundChanged)
+    Q_PROPERTY(int BorderWidth READ BorderWidth WRITE SetBorderWidth NOTIFY BorderWidthChanged)
+    Q_PROPERTY(QMargins Margins READ Margins WRITE SetMargins NOTIFY MarginsChanged)
+    Q_PROPERTY(bool UseMargins READ UseMargins WRITE SetUseMargins NOTIFY UseMarginsChanged)
+    Q_PROPERTY(bool DesignMode READ DesignMode WRITE SetDesignMode NOTIFY DesignModeChanged)
 
 public:
     // Constructs a band and runs its InitializeBand hook (which a constructor cannot dispatch).
@@ -63,6 +64,15 @@ public:
     // Recomputes the automatic size of this band and, with ARecursive, first of every band in it;
     // the children are placed once, at the end.
     void ReAutoSize(bool ARecursive);
+
+signals:
+    void ColorChanged(int color);
+    void ParentColorChanged(bool parentColor);
+    void ParentBackgroundChanged(bool parentBackground);
+    void BorderWidthChanged(int borderWidth);
+    void MarginsChanged(const QMargins& margins);
+    void UseMarginsChanged(bool useMargins);
+    void DesignModeChanged(bool designMode);
 
 protected:
     explicit Tov_CustomBand(QWidget* parent = nullptr);

@@ -17,10 +17,11 @@ constexpr qint64 kChunkSize = 8192;
 // so memory use does not grow with their size and each read, write and cipher call does much at once.
 constexpr qint64 kBlockSize = qint64(1) << 18;
 
-// The file's name with its extension replaced by "." and a new GUID's text.
+// The file's name with its extension replaced by "." and a new GUID's text, the rest shortened where
+// the name would not fit otherwise.
 QString TemporaryName(const QString& fileName) {
     const QFileInfo info(fileName);
-    return info.path() + u'/' + info.completeBaseName() + u'.' + NewGuidText();
+    return info.path() + u'/' + FileNameThatFits(info.path(), info.completeBaseName(), u'.' + NewGuidText());
 }
 
 QString VariantText(const QVariant& value) {

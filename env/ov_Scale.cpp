@@ -1,5 +1,7 @@
 #include "orma/env/ov_Scale.h"
 
+#include "orma/env/ov_Thread.h"
+#include "orma/env/xProcs.h"
 #include "orma/platform/RegIniFile.h"
 #include "orma/platform/Rounding.h"
 
@@ -315,6 +317,8 @@ Tov_ScalerWork* MainScaler() {
 }
 
 Tov_Scaler::TScaleClasses* ScaleClasses() {
+    if (!Module().scaleClasses)
+        StartModulesOnFirstUse(ScaleModules());
     return Module().scaleClasses.get();
 }
 
@@ -339,6 +343,11 @@ void InitializeScale() {
 void FinalizeScale() {
     ReleaseMainScaler();
     const std::unique_ptr<Tov_Scaler::TScaleClasses> classes = std::move(Module().scaleClasses);
+}
+
+std::vector<TModuleStep> ScaleModules() {
+    return JoinModules(
+        {XProcsModules(), ThreadModules(), {{QStringLiteral("ov_Scale"), InitializeScale, FinalizeScale}}});
 }
 
 } // namespace orma

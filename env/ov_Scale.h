@@ -22,6 +22,8 @@
 //     ScaleClasses()->Add(&TMyControl::staticMetaObject, s.get());   // remove it before freeing s
 //
 // Scalers are used on the GUI thread only; nothing here is locked.
+#include "orma/platform/StartupSequence.h"
+
 #include <QHash>
 #include <QRect>
 #include <QString>
@@ -195,5 +197,8 @@ void ReleaseMainScaler();
 void InitializeScale();
 // Module end: frees the main scaler, then ScaleClasses (each variable emptied first).
 void FinalizeScale();
+// The module's start-up and end steps, after those of the modules it needs, for
+// StartModulesOnFirstUse and the program's sequence.
+[[nodiscard]] std::vector<TModuleStep> ScaleModules();
 
 } // namespace orma

@@ -112,6 +112,10 @@ void FinalizeThreadRegistry() {
     }
 }
 
+std::vector<TModuleStep> ThreadModules() {
+    return {{QStringLiteral("ov_Thread"), InitializeThreadRegistry, FinalizeThreadRegistry}};
+}
+
 // --- end handle ---
 
 void Tov_Thread::TEndHandle::Wait() const {

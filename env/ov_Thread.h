@@ -23,6 +23,7 @@
 // owner's end block, on the GUI thread: CancelSynchronize(), Terminate(), then EndHandle().Wait() on
 // a handle taken before.
 #include "orma/platform/NativeThread.h"
+#include "orma/platform/StartupSequence.h"
 
 #include <QString>
 #include <exception>
@@ -145,5 +146,7 @@ private:
 // threads destroyed afterwards skip the removal.
 void InitializeThreadRegistry();
 void FinalizeThreadRegistry();
+// The module's start-up and end steps, for StartModulesOnFirstUse and the program's sequence.
+[[nodiscard]] std::vector<TModuleStep> ThreadModules();
 
 } // namespace orma

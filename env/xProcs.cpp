@@ -27,4 +27,8 @@ void InitializeXProcs() {
     std::srand(static_cast<unsigned>(ticks ^ (ticks >> 32)));
 }
 
+std::vector<TModuleStep> XProcsModules() {
+    return {{QStringLiteral("xProcs"), InitializeXProcs, {}}};
+}
+
 } // namespace orma

@@ -1,5 +1,7 @@
 #pragma once
 // Environment start-up and the system menu font.
+#include "orma/platform/StartupSequence.h"
+
 #include <QFont>
 #include <QString>
 
@@ -13,5 +15,7 @@ void AssignSystemMenuFont(QFont& font);
 
 // Module start-up: seeds the process's pseudo-random generator (std::rand) from the clock, once.
 void InitializeXProcs();
+// The module's start-up step, for StartModulesOnFirstUse and the program's sequence.
+[[nodiscard]] std::vector<TModuleStep> XProcsModules();
 
 } // namespace orma

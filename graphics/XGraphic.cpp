@@ -196,10 +196,14 @@ int TGraphicCacheList::Count() {
 }
 
 TGraphicCacheList* GraphicCache() {
+    if (!gCache)
+        StartModulesOnFirstUse(GraphicsModules());
     return gCache.get();
 }
 
 std::recursive_mutex* GraphicCacheLock() {
+    if (!gCacheLock)
+        StartModulesOnFirstUse(GraphicsModules());
     return gCacheLock.get();
 }
 
@@ -222,6 +226,13 @@ void InitializeGraphicCache() {
 
 void FinalizeGraphicCache() {
     Release(gCache);
+}
+
+std::vector<TModuleStep> GraphicsModules() {
+    return {
+        {QStringLiteral("GraphicCacheLock"), InitializeGraphicCacheLock, FinalizeGraphicCacheLock},
+        {QStringLiteral("GraphicCache"), InitializeGraphicCache, FinalizeGraphicCache},
+    };
 }
 
 // ---- gloss gradient ----------------------------------------------------------------------------

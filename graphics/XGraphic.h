@@ -6,6 +6,7 @@
 // passed. Floating point to integer conversions round half to even.
 #include "orma/platform/Color.h"
 #include "orma/platform/PngImage.h"
+#include "orma/platform/StartupSequence.h"
 
 #include <QImage>
 #include <QRect>
@@ -85,6 +86,8 @@ void InitializeGraphicCacheLock();
 void FinalizeGraphicCacheLock();
 void InitializeGraphicCache();
 void FinalizeGraphicCache();
+// The module's start-up and end steps, for StartModulesOnFirstUse and the program's sequence.
+[[nodiscard]] std::vector<TModuleStep> GraphicsModules();
 
 // Paints a glossy vertical gradient over rect: base colour = the painter's current brush colour,
 // gloss = BlendColors(color, base, factor), strongest near the top and flat base from the middle

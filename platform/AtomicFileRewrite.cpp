@@ -55,6 +55,11 @@ std::wstring Wide(const QString& path) {
     return QDir::toNativeSeparators(path).toStdWString();
 }
 
+// NTFS, FAT and ReFS take names of up to 255 UTF-16 units.
+bool FitsAsFileName(const QString&, const QString& name) {
+    return name.size() <= 255;
+}
+
 #else
 
 using TNativeHandle = int;
@@ -67,6 +72,12 @@ int LastSystemError() {
 
 bool CloseNative(TNativeHandle handle) {
     return ::close(handle) == 0;
+}
+
+// The limit counts the bytes of the name as the system gets it.
+bool FitsAsFileName(const QString& folder, const QString& name) {
+    const long limit = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+    return QFile::encodeName(name).size() <= (limit > 0 ? limit : 255);
 }
 
 // Calls again while a signal interrupted the call.
@@ -106,6 +117,20 @@ struct TOriginal {
 
 #ifdef Q_OS_WIN
 
+// The byte (offset 2^63 - 2) that a rewrite locks: no file holds data there.
+constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
+constexpr DWORD kLockOffsetLow = 0xFFFFFFFE;
+
+// The system's final path comes in its long form: \\?\C:\… for a drive, \\?\UNC\server\share\… for a
+// network share, whose usual form is \\server\share\….
+QString WithoutLongPathPrefix(const QString& path) {
+    if (path.startsWith(QStringLiteral("//?/UNC/"), Qt::CaseInsensitive))
+        return QStringLiteral("//") + path.mid(8);
+    if (path.startsWith(QStringLiteral("//?/")))
+        return path.mid(4);
+    return path;
+}
+
 TOriginal OpenLocked(const QString& fileName) {
     // Others may go on reading; the name may be replaced while the file is open.
     TNativeFile file(::CreateFileW(Wide(fileName).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
@@ -114,9 +139,13 @@ TOriginal OpenLocked(const QString& fileName) {
         FailStep(QStringLiteral("Cannot open %1").arg(Quoted(fileName)), LastSystemError());
     if (::GetFileType(file.Handle()) != FILE_TYPE_DISK)
         Fail(QStringLiteral("%1 is not a regular file").arg(Quoted(fileName)));
-    OVERLAPPED whole{};
-    if (!::LockFileEx(file.Handle(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
-                      MAXDWORD, &whole)) {
+    // Windows locks byte ranges against every program: a lock on the data would stop others reading it.
+    // The lock is on one byte far beyond any file's end, which only rewrites through here look at.
+    OVERLAPPED beyondTheData{};
+    beyondTheData.Offset = kLockOffsetLow;
+    beyondTheData.OffsetHigh = kLockOffsetHigh;
+    if (!::LockFileEx(file.Handle(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                      &beyondTheData)) {
         if (::GetLastError() == ERROR_LOCK_VIOLATION)
             Fail(QStringLiteral("%1 is locked by another rewrite; try again when it has finished")
                      .arg(Quoted(fileName)));
@@ -127,10 +156,10 @@ TOriginal OpenLocked(const QString& fileName) {
                                                      FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
     if (length == 0 || length >= path.size())
         FailStep(QStringLiteral("Cannot resolve the path of %1").arg(Quoted(fileName)), LastSystemError());
-    QString resolved = QDir::fromNativeSeparators(QString::fromWCharArray(path.data(), int(length)));
-    if (resolved.startsWith(QStringLiteral("//?/")))
-        resolved.remove(0, 4);
-    return {std::move(file), resolved, {}};
+    return {
+        std::move(file),
+        WithoutLongPathPrefix(QDir::fromNativeSeparators(QString::fromWCharArray(path.data(), int(length)))),
+        {}};
 }
 
 TNativeFile CreateExclusive(const QString& path) {
@@ -301,9 +330,19 @@ void TakeOverOwnerAndMode(const TOriginal& original, const TNativeFile& temp, co
                  errno);
 }
 
+// fsync, not fdatasync: the owner and permissions just set must be as durable as the content. On macOS
+// fsync hands the data to the drive only, which may keep it in its cache; F_FULLFSYNC has the drive write
+// it out, where the file system supports it.
+int SyncToDisk(int fd) {
+#ifdef Q_OS_DARWIN
+    if (::fcntl(fd, F_FULLFSYNC) == 0)
+        return 0;
+#endif
+    return ::fsync(fd);
+}
+
 void FlushToDisk(const TNativeFile& temp, const QString& fileName) {
-    // fsync, not fdatasync: the owner and permissions just set must be as durable as the content.
-    if (::fsync(temp.Handle()) != 0)
+    if (SyncToDisk(temp.Handle()) != 0)
         FailStep(QStringLiteral("Cannot flush the new content of %1 to the disk").arg(Quoted(fileName)),
                  errno);
 }
@@ -319,7 +358,7 @@ void FlushFolder(const QString& path, const QString& fileName) {
     const TNativeFile directory(
         Retrying([&] { return ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
     // Some file systems cannot flush a folder (EINVAL); the rename is then as durable as they make it.
-    if (!directory.IsOpen() || (::fsync(directory.Handle()) != 0 && errno != EINVAL))
+    if (!directory.IsOpen() || (SyncToDisk(directory.Handle()) != 0 && errno != EINVAL))
         FailStep(QStringLiteral("%1 was rewritten, but its folder could not be flushed to the disk")
                      .arg(Quoted(fileName)),
                  errno);
@@ -373,6 +412,16 @@ void WriteNewContent(const TOriginal& original, const TNativeFile& temp, const T
 }
 
 } // namespace
+
+QString FileNameThatFits(const QString& folder, QString stem, const QString& suffix) {
+    while (!stem.isEmpty() && !FitsAsFileName(folder, stem + suffix)) {
+        stem.chop(1);
+        // Never half of a surrogate pair.
+        if (!stem.isEmpty() && stem.back().isHighSurrogate())
+            stem.chop(1);
+    }
+    return stem + suffix;
+}
 
 void RewriteFileAtomically(const QString& fileName, const TTemporaryPathRule& temporaryPath,
                            const TRewriteContent& content) {

@@ -19,6 +19,11 @@ using TRewriteContent = std::function<void(QIODevice& in, QIODevice& out)>;
 // The temporary file's path for the path of the file being rewritten, in the same folder.
 using TTemporaryPathRule = std::function<QString(const QString& filePath)>;
 
+// `stem` followed by `suffix`, the stem shortened by whole characters as far as needed for the name to
+// fit the longest file name of the file system that holds `folder`; the suffix stays whole. A rule
+// builds its temporary name with it, so that a file whose own name fits can be rewritten.
+[[nodiscard]] QString FileNameThatFits(const QString& folder, QString stem, const QString& suffix);
+
 // Rewrites a regular file through `content`.
 // - A symbolic link is followed: the file it points to is rewritten and the link stays a link.
 // - One rewrite of a file at a time: the file is locked exclusively (an advisory lock that every

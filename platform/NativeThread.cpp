@@ -22,8 +22,14 @@ TNativeThreadId CurrentNativeThreadId() {
     return static_cast<TNativeThreadId>(GetCurrentThreadId());
 }
 
+// Windows 10 has it, but not every SDK declares it (MinGW-w64's headers before version 11): looked up in
+// kernel32 instead, where it is missing only on releases that Qt 6 does not run on.
 void SetCurrentThreadName(const QString& name) {
-    SetThreadDescription(GetCurrentThread(), reinterpret_cast<const wchar_t*>(name.utf16()));
+    using TSetThreadDescription = HRESULT(WINAPI*)(HANDLE, PCWSTR);
+    const auto setDescription = reinterpret_cast<TSetThreadDescription>(reinterpret_cast<void (*)()>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetThreadDescription")));
+    if (setDescription)
+        setDescription(GetCurrentThread(), reinterpret_cast<const wchar_t*>(name.utf16()));
 }
 
 bool SetNativeThreadPriority(TNativeThreadId thread, TThreadPriority priority) {

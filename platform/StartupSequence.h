@@ -2,6 +2,11 @@
 // Process start-up and shutdown in one fixed order: the application object first (the modules'
 // start-up needs its palette, fonts and event loop), then each module's start-up, and at the end
 // the modules' end blocks in reverse, then the application object.
+//
+// A program that uses the libraries without a sequence of its own needs no call either: a module's
+// process-wide objects come up through StartModulesOnFirstUse before their first use, after the
+// modules they need, and end in reverse order when the application object goes. Both ways run the
+// same steps and record which have run, so no step runs twice.
 #include "orma/platform/Application.h"
 
 #include <QString>
@@ -22,6 +27,15 @@ struct TModuleStep {
 void InitializeModules(const std::vector<TModuleStep>& steps);
 // Runs the end steps in reverse order; an end step that throws does not stop the others.
 void FinalizeModules(const std::vector<TModuleStep>& steps);
+
+// The steps of all lists in order, each name once (its first place).
+[[nodiscard]] std::vector<TModuleStep> JoinModules(const std::vector<std::vector<TModuleStep>>& lists);
+
+// Starts those of steps that have not started in this process yet, in order, on the thread of the
+// application object; their end steps run in reverse order as the application object goes. Without an
+// application object, or on another thread, it starts nothing. A step that throws ends the call with
+// its exception; the steps started before it stay started.
+void StartModulesOnFirstUse(const std::vector<TModuleStep>& steps);
 
 class TStartupSequence {
 public:

@@ -40,6 +40,10 @@ QByteArray ToWin1252(const QString& text) {
     return out;
 }
 
+bool HoldsInWin1252(const QString& text) {
+    return FromWin1252(ToWin1252(text)) == text;
+}
+
 QString FromWin1252(const QByteArray& bytes) {
     QString out(bytes.size(), Qt::Uninitialized);
     QChar* d = out.data();

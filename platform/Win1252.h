@@ -8,6 +8,9 @@ namespace orma {
 // A character the code page cannot hold becomes '?'.
 [[nodiscard]] QByteArray ToWin1252(const QString& text);
 
+// True when ToWin1252 keeps every character of the text.
+[[nodiscard]] bool HoldsInWin1252(const QString& text);
+
 // Never fails: the five bytes the code page leaves undefined decode to the C1 control of the same value.
 [[nodiscard]] QString FromWin1252(const QByteArray& bytes);
 

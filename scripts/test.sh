@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds everything and runs the whole test suite (unit, widget, e2e).
+# Installs what is needed, builds everything and the API reference, and runs the whole test suite (unit,
+# widget, e2e; package_consumer installs the library and builds a program against it).
 # Extra arguments go to ctest, e.g. `scripts/test.sh -L unit`.
 #
 # `scripts/test.sh --sanitize` runs what CI runs after that: the whole suite built with AddressSanitizer
@@ -21,6 +22,8 @@ if [ "${1:-}" != --sanitize ]; then
     build="${ORMA_BUILD_DIR:-$root/build}"
     configure "$build"
     cmake --build "$build"
+    # The API reference of the installed headers; a Doxygen warning fails it.
+    cmake --build "$build" --target docs
     cd "$build"
     exec ctest --output-on-failure "$@"
 fi

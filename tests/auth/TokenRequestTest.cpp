@@ -231,14 +231,40 @@ TEST_F(TokenRequest, ErrorAnswerFrom500RaisesWithoutEvents) {
     ExpectOldToken();
 }
 
-TEST_F(TokenRequest, AnswerWithoutAccessTokenIsIgnored) {
-    KeepOldToken();
-    for (const char* answer : {R"({"token_type":"Bearer","expires_in":3600})", "not json", "[1,2]", ""}) {
-        endpoint_.answer = answer;
-        EXPECT_NO_THROW(auth_.FetchAccessToken()) << answer;
+// A success that brings no usable token is reported through the error event, with the answer as the
+// description, and changes nothing.
+TEST_F(TokenRequest, SuccessWithoutAStringAccessTokenIsReportedAsAnError) {
+    const struct {
+        int status;
+        const char* answer;
+    } cases[] = {
+        {200, R"({"token_type":"Bearer","expires_in":3600})"},
+        {200, "not json"},
+        {200, "<html><body>Sign in</body></html>"},
+        {200, "[1,2]"},
+        {200, ""},
+        {204, ""},
+        {200, R"({"access_token":null,"expires_in":3600})"},
+        {200, R"({"access_token":{"value":"t"}})"},
+        {200, R"({"access_token":42})"},
+        {200, R"({"access_token":""})"},
+        {201, R"({"access_token":["t"]})"},
+    };
+    for (const auto& c : cases) {
+        KeepOldToken();
+        events_.clear();
+        endpoint_.status = c.status;
+        endpoint_.answer = c.answer;
+        EXPECT_NO_THROW(auth_.FetchAccessToken()) << c.answer;
+        EXPECT_EQ(events_,
+                  QStringList{QStringLiteral("error Die Antwort des Token-Endpunkts (%1 %2) enthält kein "
+                                             "Zugriffstoken. | %3")
+                                  .arg(c.status)
+                                  .arg(QString::fromStdString(THttpServer::ReasonPhrase(c.status)),
+                                       QString::fromUtf8(c.answer))})
+            << c.answer;
+        ExpectOldToken();
     }
-    EXPECT_TRUE(events_.isEmpty());
-    ExpectOldToken();
 }
 
 TEST_F(TokenRequest, ExpiresInThatIsNoCountOfSecondsExpiresAtOnce) {

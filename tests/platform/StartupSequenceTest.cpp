@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <thread>
 
 namespace orma {
 namespace {
@@ -45,6 +46,62 @@ TEST(StartupSequence, AFailingEndDoesNotStopTheOthers) {
     };
     FinalizeModules(steps);
     EXPECT_EQ(log, QStringList({"end a"}));
+}
+
+// Start-up before first use: each step once per process, whichever way it started first.
+class StartOnFirstUse : public ::testing::Test {
+protected:
+    TModuleStep Step(const QString& name) {
+        // Names of their own: what a test starts stays started for the rest of the process.
+        const QString unique = QStringLiteral("%1 %2").arg(
+            ::testing::UnitTest::GetInstance()->current_test_info()->name(), name);
+        return {unique, [this, name] { log << "init " + name; }, {}};
+    }
+    QStringList log;
+};
+
+TEST_F(StartOnFirstUse, StartsEachStepOnceInOrder) {
+    const std::vector<TModuleStep> steps = {Step("a"), Step("b")};
+    StartModulesOnFirstUse(steps);
+    StartModulesOnFirstUse(steps);
+    StartModulesOnFirstUse({steps[1]});
+    EXPECT_EQ(log, QStringList({"init a", "init b"}));
+}
+
+TEST_F(StartOnFirstUse, LeavesOutWhatTheSequenceStarted) {
+    const std::vector<TModuleStep> steps = {Step("a"), Step("b")};
+    InitializeModules({steps[0]});
+    StartModulesOnFirstUse(steps);
+    EXPECT_EQ(log, QStringList({"init a", "init b"}));
+}
+
+TEST_F(StartOnFirstUse, StartsNothingOffTheApplicationsThread) {
+    const std::vector<TModuleStep> steps = {Step("a")};
+    std::thread([&] { StartModulesOnFirstUse(steps); }).join();
+    EXPECT_TRUE(log.isEmpty());
+    StartModulesOnFirstUse(steps);
+    EXPECT_EQ(log, QStringList({"init a"}));
+}
+
+TEST_F(StartOnFirstUse, AFailingStepStartsAgainOnTheNextUse) {
+    int attempts = 0;
+    const TModuleStep failing{Step("a").name,
+                              [&] {
+                                  if (++attempts == 1)
+                                      throw std::runtime_error("a failed");
+                              },
+                              {}};
+    EXPECT_THROW(StartModulesOnFirstUse({failing}), std::runtime_error);
+    StartModulesOnFirstUse({failing});
+    EXPECT_EQ(attempts, 2);
+}
+
+TEST(JoinModules, KeepsEachNameAtItsFirstPlace) {
+    const auto step = [](const char* name) { return TModuleStep{QString::fromLatin1(name), {}, {}}; };
+    QStringList names;
+    for (const TModuleStep& s : JoinModules({{step("a"), step("b")}, {step("b"), step("c"), step("a")}}))
+        names << s.name;
+    EXPECT_EQ(names, QStringList({"a", "b", "c"}));
 }
 
 TEST(Application, AnExceptionFromAnEventHandlerReachesTheErrorDisplay) {

@@ -9,16 +9,22 @@ TEST(Win1252, EncodesTheCodePageAndReplacesTheRest) {
     const struct {
         QString text;
         QByteArray bytes;
+        bool holds; // nothing replaced
     } cases[] = {
-        {QStringLiteral("abc"), "abc"},
-        {QString::fromUtf8("€äß"), "\x80\xE4\xDF"},
-        {QString::fromUtf8("„Ÿ™"), "\x84\x9F\x99"},
-        {QString::fromUtf8("Ω"), "?"},     // not in the code page
-        {QString::fromUtf8("a😀b"), "a?b"}, // one '?' for a surrogate pair
-        {QString(), QByteArray()},
+        {QStringLiteral("abc"), "abc", true},
+        {QString::fromUtf8("€äß"), "\x80\xE4\xDF", true},
+        {QString::fromUtf8("„Ÿ™"), "\x84\x9F\x99", true},
+        {QStringLiteral("ab?"), "ab?", true},
+        {QString::fromUtf8("ab✓"), "ab?", false}, // not in the code page
+        {QString::fromUtf8("Ω"), "?", false},     // not in the code page
+        {QString::fromUtf8("a😀b"), "a?b", false}, // one '?' for a surrogate pair
+        {QString(QChar(0xD800)), "?", false},     // a lone surrogate
+        {QString(), QByteArray(), true},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(ToWin1252(c.text), c.bytes) << c.text.toStdString();
+        EXPECT_EQ(HoldsInWin1252(c.text), c.holds) << c.text.toStdString();
+    }
 }
 
 TEST(Win1252, EveryByteDecodesAndRoundTrips) {

@@ -11,8 +11,11 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
 #include <random>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace orma {
 namespace {
@@ -20,7 +23,8 @@ namespace {
 const QString kKeyText = QStringLiteral("C0FFEE00112233445566778899ABCDEF");
 
 struct TToolRun {
-    int exitCode = -1;
+    int exitCode = -1; // -1: ended by a signal
+    int signal = 0;    // the signal that ended it
     QString output;
     QString errors;
 };
@@ -29,24 +33,33 @@ constexpr qint64 kMiB = 1024 * 1024;
 
 TToolRun Finished(QProcess& process) {
     EXPECT_TRUE(process.waitForFinished(60000));
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+    const bool signalled = process.exitStatus() == QProcess::CrashExit;
+    // After a crash QProcess gives the signal's number as the exit code.
+    return {signalled ? -1 : process.exitCode(), signalled ? process.exitCode() : 0,
             QString::fromUtf8(process.readAllStandardOutput()),
             QString::fromUtf8(process.readAllStandardError())};
 }
 
+// Prepares the process before it starts: its standard streams, its child-side set-up.
+using TPrepare = std::function<void(QProcess&)>;
+
 class CipherTool : public ::testing::Test {
 protected:
-    void Start(QProcess& process, const QStringList& arguments, const QString& keyEnv = kKeyText) {
+    // Starts `program` (the tool unless named) with the key text in ORMA_TEST_KEY.
+    void Start(QProcess& process, const QStringList& arguments, const QString& keyEnv = kKeyText,
+               const QString& program = QStringLiteral(ORMA_CIPHER_TOOL)) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove(QStringLiteral("ORMA_TEST_KEY"));
         if (!keyEnv.isNull())
             environment.insert(QStringLiteral("ORMA_TEST_KEY"), keyEnv);
         process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(ORMA_CIPHER_TOOL), arguments);
+        process.start(program, arguments);
     }
-    TToolRun Run(const QStringList& arguments, const QByteArray& input = {},
-                 const QString& keyEnv = kKeyText) {
+    TToolRun Run(const QStringList& arguments, const QByteArray& input = {}, const QString& keyEnv = kKeyText,
+                 const TPrepare& prepare = {}) {
         QProcess process;
+        if (prepare)
+            prepare(process);
         Start(process, arguments, keyEnv);
         process.write(input);
         process.closeWriteChannel();
@@ -144,6 +157,9 @@ TEST_F(CipherTool, FileRoundTripsWithTheKeyFromAFile) {
 TEST_F(CipherTool, BadUsageUnreadableKeysAndMissingFilesExitWithTwo) {
     Write(QStringLiteral("data.bin"), "unchanged");
     Write(QStringLiteral("empty.key"), "");
+    Write(QStringLiteral("huge.key"), QByteArray(64 * 1024 + 1, 'k'));
+    Write(QStringLiteral("check.key"), "ab\xE2\x9C\x93"); // a check mark
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Path(QStringLiteral("fifo.key"))).constData(), 0600), 0);
     const QString data = Path(QStringLiteral("data.bin"));
     const QString keyOption = QStringLiteral("--key-file");
     const struct {
@@ -170,6 +186,22 @@ TEST_F(CipherTool, BadUsageUnreadableKeysAndMissingFilesExitWithTwo) {
         {"key file empty",
          {QStringLiteral("encode-file"), data, keyOption, Path(QStringLiteral("empty.key"))},
          kKeyText},
+        {"key file a FIFO",
+         {QStringLiteral("encode-file"), data, keyOption, Path(QStringLiteral("fifo.key"))},
+         kKeyText},
+        {"key file a device",
+         {QStringLiteral("encode-file"), data, keyOption, QStringLiteral("/dev/zero")},
+         kKeyText},
+        {"key file a folder", {QStringLiteral("encode-file"), data, keyOption, dir_.path()}, kKeyText},
+        {"key file over 64 KiB",
+         {QStringLiteral("encode-file"), data, keyOption, Path(QStringLiteral("huge.key"))},
+         kKeyText},
+        {"key text outside Windows-1252", QStringList{QStringLiteral("encode-file"), data} + keyEnv_,
+         QString::fromUtf8("ab✓")},
+        {"key file outside Windows-1252",
+         {QStringLiteral("encode-file"), data, keyOption, Path(QStringLiteral("check.key"))},
+         kKeyText},
+        {"text outside Windows-1252", QStringList{QStringLiteral("encode-text")} + keyEnv_, kKeyText},
         {"missing file",
          QStringList{QStringLiteral("encode-file"), Path(QStringLiteral("missing.bin"))} + keyEnv_, kKeyText},
         {"folder", QStringList{QStringLiteral("decode-file"), dir_.path()} + keyEnv_, kKeyText},
@@ -179,7 +211,7 @@ TEST_F(CipherTool, BadUsageUnreadableKeysAndMissingFilesExitWithTwo) {
         {"the key given as the command", QStringList{kKeyText} + keyEnv_, kKeyText},
     };
     for (const auto& c : cases) {
-        const TToolRun run = Run(c.arguments, "text", c.keyEnv);
+        const TToolRun run = Run(c.arguments, "text \xE2\x9C\x93", c.keyEnv);
         EXPECT_EQ(run.exitCode, 2) << c.what;
         EXPECT_FALSE(run.errors.isEmpty()) << c.what;
         EXPECT_FALSE(run.errors.contains(kKeyText)) << c.what << ": " << run.errors.toStdString();
@@ -188,33 +220,149 @@ TEST_F(CipherTool, BadUsageUnreadableKeysAndMissingFilesExitWithTwo) {
     }
 }
 
-// A name that leaves no room for the temporary name's GUID: one line with the system's reason (no
-// stray warning before it), and the file as it was.
-TEST_F(CipherTool, FailedRewriteSaysWhyInOneLine) {
-    const QString name = QString(240, u'a') + QStringLiteral(".txt");
-    Write(name, "unchanged");
-    const TToolRun run = Run(QStringList{QStringLiteral("encode-file"), Path(name)} + keyEnv_);
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.errors.startsWith(QLatin1String("orma-cipher: Cannot create the temporary file")))
-        << run.errors.toStdString();
-    EXPECT_TRUE(run.errors.endsWith(QLatin1String(": File name too long\n"))) << run.errors.toStdString();
-    EXPECT_EQ(run.errors.count(u'\n'), 1) << run.errors.toStdString();
-    EXPECT_EQ(Read(name), "unchanged");
-    EXPECT_EQ(Entries(), QStringList{name});
+// A name of about 250 bytes leaves no room for the temporary name's GUID beside the whole name: the
+// temporary name is shorter, cut at a character's boundary, and the rewrite works both ways.
+TEST_F(CipherTool, FileWithALongNameRoundTrips) {
+    const struct {
+        const char* what;
+        QString name;
+    } cases[] = {
+        {"250 ASCII bytes", QString(246, u'a') + QStringLiteral(".txt")},
+        {"two-byte characters", u'a' + QString(122, QChar(0xE4)) + QStringLiteral("b.txt")},
+        {"four-byte characters", u'a' + QString::fromUtf8("😀").repeated(61) + QStringLiteral("b.txt")},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(QFile::encodeName(c.name).size(), 250) << c.what;
+        Write(c.name, "long-named content");
+        for (const char* command : {"encode-file", "decode-file"}) {
+            const TToolRun run = Run(QStringList{QString::fromLatin1(command), Path(c.name)} + keyEnv_);
+            EXPECT_EQ(run.exitCode, 0) << c.what << ", " << command << ": " << run.errors.toStdString();
+            EXPECT_EQ(Entries(), QStringList{c.name}) << c.what << ", " << command;
+        }
+        EXPECT_EQ(Read(c.name), "long-named content") << c.what;
+        QFile::remove(Path(c.name));
+    }
 }
 
-// Stopped while it rewrites a file, the tool leaves the file as it was: after SIGINT and SIGTERM with
-// nothing beside it, after SIGKILL (which no program can catch) with its temporary file beside it.
+// Output that cannot be written is an error with one line saying why, and the input stays as it was.
+TEST_F(CipherTool, OutputThatCannotBeWrittenIsAnErrorAndKeepsTheInput) {
+    const QString full = Path(QStringLiteral("full"));
+    ASSERT_TRUE(QDir().mkdir(full));
+    const test::TSmallFileSystem fileSystem(full, 64 * 1024);
+    if (!fileSystem.IsMounted())
+        GTEST_SKIP() << fileSystem.WhyNot().toStdString();
+    // A file filling half the file system: its new content finds no room.
+    const QString data = full + QStringLiteral("/data.bin");
+    {
+        QFile file(data);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(40 * 1024, 'd'));
+    }
+    const QString filler = full + QStringLiteral("/filler");
+    const auto fillUp = [&] {
+        QFile file(filler);
+        if (file.open(QIODevice::WriteOnly))
+            while (file.write(QByteArray(4096, 'f')) == 4096 && file.flush()) {
+            }
+    };
+    const TPrepare toFullFileSystem = [&](QProcess& process) {
+        fillUp();
+        process.setStandardOutputFile(full + QStringLiteral("/out.txt"));
+    };
+    const TPrepare toDevFull = [](QProcess& process) {
+        process.setStandardOutputFile(QStringLiteral("/dev/full"));
+    };
+    const TPrepare toClosedOutput = [](QProcess& process) {
+        process.setChildProcessModifier([] { ::close(STDOUT_FILENO); });
+    };
+    const QStringList encodeText = QStringList{QStringLiteral("encode-text")} + keyEnv_;
+    const struct {
+        const char* what;
+        QStringList arguments;
+        TPrepare prepare;
+        const char* message;
+    } cases[] = {
+        {"text to /dev/full", encodeText, toDevFull,
+         "orma-cipher: Cannot write standard output: No space left on device\n"},
+        {"cipher text to /dev/full", QStringList{QStringLiteral("decode-text")} + keyEnv_, toDevFull,
+         "orma-cipher: Cannot write standard output: No space left on device\n"},
+        {"help to /dev/full",
+         {QStringLiteral("--help")},
+         toDevFull,
+         "orma-cipher: Cannot write standard output: No space left on device\n"},
+        {"text to a full file system", encodeText, toFullFileSystem,
+         "orma-cipher: Cannot write standard output: No space left on device\n"},
+        {"text to a closed output", encodeText, toClosedOutput,
+         "orma-cipher: Cannot write standard output: it is closed.\n"},
+        {"file on a full file system",
+         QStringList{QStringLiteral("encode-file"), data} + keyEnv_,
+         {},
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        const TToolRun run = Run(c.arguments, "text\n", kKeyText, c.prepare);
+        EXPECT_EQ(run.exitCode, 1) << c.what;
+        if (c.message)
+            EXPECT_EQ(run.errors, QString::fromLatin1(c.message)) << c.what;
+        else
+            EXPECT_TRUE(run.errors.endsWith(QLatin1String(": No space left on device\n")))
+                << run.errors.toStdString();
+        EXPECT_EQ(run.errors.count(u'\n'), 1) << c.what << ": " << run.errors.toStdString();
+        QFile file(data);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), QByteArray(40 * 1024, 'd')) << c.what;
+        QFile::remove(filler);
+        QFile::remove(full + QStringLiteral("/out.txt"));
+        EXPECT_EQ(QDir(full).entryList(QDir::Files), QStringList{QStringLiteral("data.bin")}) << c.what;
+    }
+}
+
+// Input that cannot be read is an error, not an empty text.
+TEST_F(CipherTool, UnusableInputIsAnError) {
+    const struct {
+        const char* what;
+        TPrepare prepare;
+        const char* message;
+    } cases[] = {
+        {"a folder", [this](QProcess& process) { process.setStandardInputFile(dir_.path()); },
+         "orma-cipher: Cannot read standard input: Is a directory\n"},
+        {"a closed input",
+         [](QProcess& process) { process.setChildProcessModifier([] { ::close(STDIN_FILENO); }); },
+         "orma-cipher: Cannot read standard input: it is closed.\n"},
+    };
+    for (const char* command : {"encode-text", "decode-text"})
+        for (const auto& c : cases) {
+            const TToolRun run =
+                Run(QStringList{QString::fromLatin1(command)} + keyEnv_, {}, kKeyText, c.prepare);
+            EXPECT_EQ(run.exitCode, 2) << command << ", " << c.what;
+            EXPECT_EQ(run.errors, QString::fromLatin1(c.message)) << command << ", " << c.what;
+            EXPECT_TRUE(run.output.isEmpty()) << command << ", " << c.what;
+        }
+}
+
+// Waits until the temporary file beside `name` shows that its rewrite has begun.
+bool RewriteBegan(const QDir& folder, const QString& name, const QProcess& process) {
+    const QDeadlineTimer deadline(30000);
+    const QString pattern = QFileInfo(name).completeBaseName() + QStringLiteral(".{*}");
+    while (folder.entryList({pattern}, QDir::Files).isEmpty()) {
+        if (deadline.hasExpired() || process.state() == QProcess::NotRunning)
+            return false;
+        QThread::usleep(200);
+    }
+    return true;
+}
+
+// Stopped while it rewrites a file, the tool leaves the file as it was and ends by the signal, as its
+// caller expects: after a signal it catches with nothing beside the file, after SIGKILL (which no
+// program can catch) with its temporary file beside it.
 TEST_F(CipherTool, SignalsDuringARewriteLeaveTheFileAsItWas) {
     const struct {
         const char* what;
         int signal;
-        int exitCode; // -1: killed
         bool temporaryLeft;
     } cases[] = {
-        {"SIGINT", SIGINT, 128 + SIGINT, false},
-        {"SIGTERM", SIGTERM, 128 + SIGTERM, false},
-        {"SIGKILL", SIGKILL, -1, true},
+        {"SIGINT", SIGINT, false},   {"SIGTERM", SIGTERM, false}, {"SIGHUP", SIGHUP, false},
+        {"SIGPIPE", SIGPIPE, false}, {"SIGUSR1", SIGUSR1, false}, {"SIGKILL", SIGKILL, true},
     };
     // Big enough that the rewrite is still running when the signal comes.
     constexpr qint64 kSize = 256 * kMiB;
@@ -223,15 +371,12 @@ TEST_F(CipherTool, SignalsDuringARewriteLeaveTheFileAsItWas) {
         QStringLiteral(R"(^data\.\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\}$)"));
     for (const auto& c : cases) {
         QProcess process;
-        Start(process, QStringList{QStringLiteral("encode-file"), path} + keyEnv_);
-        // The temporary file shows that the rewrite has begun.
-        const QDeadlineTimer deadline(30000);
-        while (Entries().size() < 2 && !deadline.hasExpired() && process.state() != QProcess::NotRunning)
-            QThread::usleep(200);
-        ASSERT_EQ(Entries().size(), 2) << c.what << ": the rewrite did not begin";
+        Start(process, QStringList{QStringLiteral("decode-file"), path} + keyEnv_);
+        ASSERT_TRUE(RewriteBegan(QDir(dir_.path()), path, process)) << c.what;
         test::SendSignal(process.processId(), c.signal);
         const TToolRun run = Finished(process);
-        EXPECT_EQ(run.exitCode, c.exitCode) << c.what << ": " << run.errors.toStdString();
+        EXPECT_EQ(run.exitCode, -1) << c.what << ": " << run.errors.toStdString();
+        EXPECT_EQ(run.signal, c.signal) << c.what;
         EXPECT_TRUE(IsBig(path, kSize)) << c.what << ": the file changed";
         QStringList left = Entries();
         left.removeOne(QStringLiteral("data.bin"));
@@ -244,6 +389,50 @@ TEST_F(CipherTool, SignalsDuringARewriteLeaveTheFileAsItWas) {
             EXPECT_EQ(run.errors, QStringLiteral("orma-cipher: stopped; %1 is unchanged.\n").arg(path));
         }
     }
+}
+
+// A signal that was ignored when the tool started (a background job's SIGINT) does not stop it.
+TEST_F(CipherTool, SignalIgnoredAtStartStaysIgnored) {
+    constexpr qint64 kSize = 256 * kMiB;
+    const QString path = WriteBig(QStringLiteral("data.bin"), kSize);
+    QProcess process;
+    process.setChildProcessModifier([] { std::signal(SIGINT, SIG_IGN); });
+    Start(process, QStringList{QStringLiteral("encode-file"), path} + keyEnv_);
+    ASSERT_TRUE(RewriteBegan(QDir(dir_.path()), path, process));
+    test::SendSignal(process.processId(), SIGINT);
+    const TToolRun run = Finished(process);
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    TRijndaelEncoder(kKeyText).DecodeFile(path);
+    EXPECT_TRUE(IsBig(path, kSize));
+    EXPECT_EQ(Entries(), QStringList{QStringLiteral("data.bin")});
+}
+
+// Ctrl-C in a terminal reaches the whole foreground group: the shell running a loop over files and the
+// tool. The shell goes on with the next file unless the tool ends by the signal, so the loop stops only
+// when it does.
+TEST_F(CipherTool, InterruptStopsAShellLoopOverFiles) {
+    constexpr qint64 kSize = 256 * kMiB;
+    const QStringList files{WriteBig(QStringLiteral("a.bin"), kSize), WriteBig(QStringLiteral("b.bin"), kMiB),
+                            WriteBig(QStringLiteral("c.bin"), kMiB)};
+    QProcess shell;
+    shell.setChildProcessModifier([] { ::setpgid(0, 0); });
+    Start(
+        shell,
+        QStringList{QStringLiteral("-c"),
+                    QStringLiteral(R"(for f in "$@"; do "%1" encode-file "$f" --key-env ORMA_TEST_KEY; done)")
+                        .arg(QStringLiteral(ORMA_CIPHER_TOOL)),
+                    QStringLiteral("loop")} +
+            files,
+        kKeyText, QStringLiteral("bash"));
+    ASSERT_TRUE(RewriteBegan(QDir(dir_.path()), files[0], shell));
+    test::SendSignal(-shell.processId(), SIGINT);
+    const TToolRun run = Finished(shell);
+    EXPECT_EQ(run.signal, SIGINT) << run.errors.toStdString();
+    EXPECT_TRUE(IsBig(files[0], kSize));
+    EXPECT_TRUE(IsBig(files[1], kMiB)) << "the loop went on";
+    EXPECT_TRUE(IsBig(files[2], kMiB)) << "the loop went on";
+    EXPECT_EQ(Entries(),
+              (QStringList{QStringLiteral("a.bin"), QStringLiteral("b.bin"), QStringLiteral("c.bin")}));
 }
 
 // Two runs on one file at the same moment: the file ends up enciphered once per run that succeeded;

@@ -3,22 +3,29 @@
 // The key text comes from an environment variable or a file, never from the command line, where
 // other users of the machine could read it.
 #include "orma/crypto/ov_Password_Tools.h"
+#include "orma/platform/StandardStreams.h"
 #include "orma/platform/StopRequests.h"
+#include "orma/platform/Win1252.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <array>
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <optional>
+#include <stdexcept>
 
 namespace orma {
 namespace {
 
 constexpr int kFailed = 1;
-constexpr int kBadInput = 2;      // bad usage, an unreadable key, a missing file
-constexpr int kStoppedBase = 128; // plus the number of the signal that stopped a rewrite
+constexpr int kBadInput = 2; // bad usage, an unreadable key, unusable input, a missing file
+
+// A key text is short; a bound keeps a wrong file (a disk image, a log) from filling the memory.
+constexpr qint64 kMaxKeyFileBytes = 64 * 1024;
 
 const char kUsage[] = R"(Usage: orma-cipher COMMAND (--key-env NAME | --key-file PATH)
 
@@ -30,16 +37,20 @@ Commands:
   decode-file FILE  deciphers FILE in place
 
 The key text is read from the environment variable NAME or from the file PATH
-(a trailing line break is ignored), never from the command line.
+(a regular file of at most 64 KiB; a trailing line break is ignored), never from
+the command line. The key text and the text to encipher must consist of
+characters of Windows-1252, the format's character set; others are refused.
 
 A file is rewritten through a temporary file beside it, named like the file with
 its extension replaced by a GUID in braces; the file keeps its former content
-until the complete new content replaces it in one step. Ctrl-C or SIGTERM stops
-a rewrite and leaves the file as it was; only after a crash or SIGKILL can the
-temporary file remain. A run on a file that another run is rewriting fails at
-once. A symbolic link stays a link; the file it points to is rewritten.
-Exit codes: 0 done, 1 failed, 2 bad usage, unreadable key or missing file,
-128 + the signal's number when stopped by SIGINT or SIGTERM.
+until the complete new content replaces it in one step. SIGHUP, SIGINT (Ctrl-C),
+SIGQUIT, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1 and SIGUSR2 stop a rewrite and leave
+the file as it was; the tool then ends by that signal. Only after a crash or
+SIGKILL can the temporary file remain. A run on a file that another run is
+rewriting fails at once. A symbolic link stays a link; the file it points to is
+rewritten.
+Exit codes: 0 done, 1 failed (also when the output could not be written),
+2 bad usage, unreadable key, unusable input or missing file.
 )";
 
 struct TBadInput {
@@ -47,19 +58,65 @@ struct TBadInput {
 };
 
 // Thrown from a file rewrite's progress when a request to stop came.
-struct TStopped {
-    int signal;
-};
+struct TStopped {};
 
+// What the process started without.
+TClosedStandardStreams closedStreams;
+
+// For messages: when they cannot be written, the exit code still tells.
 void Print(FILE* stream, const QString& text) {
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+}
+
+// Writes the result and closes standard output, so that a failed write (a full disk, /dev/full)
+// shows before the exit code says that all went well.
+void PrintResult(const QString& text) {
+    if (closedStreams.output)
+        throw std::runtime_error("Cannot write standard output: it is closed.");
+    const QByteArray bytes = text.toUtf8();
+    errno = 0;
+    const bool written = std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout) ==
+                             static_cast<size_t>(bytes.size()) &&
+                         std::fflush(stdout) == 0;
+    const int writeError = errno;
+    if (std::fclose(stdout) != 0 || !written)
+        throw std::runtime_error(QStringLiteral("Cannot write standard output: %1")
+                                     .arg(qt_error_string(written ? errno : writeError))
+                                     .toStdString());
 }
 
 QString WithoutLineBreak(QString text) {
     if (text.endsWith(u'\n'))
         text.chop(text.endsWith(QStringLiteral("\r\n")) ? 2 : 1);
     return text;
+}
+
+// The format holds key texts and texts in Windows-1252: another character would become a '?', so keys
+// differing there would encipher alike and a text would come back changed.
+void RequireWin1252(const QString& text, const QString& what) {
+    if (!HoldsInWin1252(text))
+        throw TBadInput{
+            QStringLiteral(
+                "%1 holds characters outside Windows-1252, which the cipher text format cannot hold.")
+                .arg(what)};
+}
+
+// Regular files only: a FIFO would make the reading wait for a writer, a device like /dev/zero never end.
+QString ReadKeyFile(const QString& path) {
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        throw TBadInput{QStringLiteral("The key file %1 is not a regular file.").arg(path)};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw TBadInput{QStringLiteral("Cannot read the key file %1: %2").arg(path, file.errorString())};
+    const QByteArray bytes = file.read(kMaxKeyFileBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        throw TBadInput{QStringLiteral("Cannot read the key file %1: %2").arg(path, file.errorString())};
+    if (bytes.size() > kMaxKeyFileBytes)
+        throw TBadInput{
+            QStringLiteral("The key file %1 is larger than %2 bytes.").arg(path).arg(kMaxKeyFileBytes)};
+    return WithoutLineBreak(QString::fromUtf8(bytes));
 }
 
 QString ReadKeyText(const QCommandLineParser& parser) {
@@ -71,22 +128,32 @@ QString ReadKeyText(const QCommandLineParser& parser) {
             throw TBadInput{QStringLiteral("The environment variable named with --key-env is not set.")};
         keyText = qEnvironmentVariable(name.toLocal8Bit().constData());
     } else {
-        QFile file(parser.value(QStringLiteral("key-file")));
-        if (!file.open(QIODevice::ReadOnly))
-            throw TBadInput{
-                QStringLiteral("Cannot read the key file %1: %2").arg(file.fileName(), file.errorString())};
-        keyText = WithoutLineBreak(QString::fromUtf8(file.readAll()));
+        keyText = ReadKeyFile(parser.value(QStringLiteral("key-file")));
     }
     if (keyText.isEmpty())
         throw TBadInput{QStringLiteral("The key text is empty.")};
+    RequireWin1252(keyText, QStringLiteral("The key text"));
     return keyText;
 }
 
 QString ReadStandardInput() {
-    QFile input;
-    if (!input.open(stdin, QIODevice::ReadOnly))
-        throw TBadInput{QStringLiteral("Cannot read standard input.")};
-    return WithoutLineBreak(QString::fromUtf8(input.readAll()));
+    if (closedStreams.input)
+        throw TBadInput{QStringLiteral("Cannot read standard input: it is closed.")};
+    QByteArray bytes;
+    std::array<char, 64 * 1024> chunk;
+    errno = 0;
+    while (const size_t got = std::fread(chunk.data(), 1, chunk.size(), stdin))
+        bytes.append(chunk.data(), static_cast<qsizetype>(got));
+    // A folder given as the input, for one, cannot be read.
+    if (std::ferror(stdin))
+        throw TBadInput{QStringLiteral("Cannot read standard input: %1").arg(qt_error_string(errno))};
+    return WithoutLineBreak(QString::fromUtf8(bytes));
+}
+
+QString ReadPlainText() {
+    QString text = ReadStandardInput();
+    RequireWin1252(text, QStringLiteral("The text"));
+    return text;
 }
 
 void CheckFile(const QString& fileName) {
@@ -120,15 +187,15 @@ int RunCommand(const QCommandLineParser& parser) {
     const QString& command = args[0];
     const auto encoder = std::make_shared<TRijndaelEncoder>(ReadKeyText(parser));
     if (command == u"encode-text")
-        Print(stdout, encoder->Encode(ReadStandardInput()) + u'\n');
+        PrintResult(encoder->Encode(ReadPlainText()) + u'\n');
     else if (command == u"decode-text")
-        Print(stdout, encoder->Decode(ReadStandardInput()) + u'\n');
+        PrintResult(encoder->Decode(ReadStandardInput()) + u'\n');
     else {
         CheckFile(args[1]);
         CatchStopRequests();
         const auto stopWhenAsked = [](qint64, qint64) {
-            if (const int signal = StopRequestSignal())
-                throw TStopped{signal};
+            if (StopRequestSignal())
+                throw TStopped{};
         };
         if (command == u"encode-file")
             encoder->EncodeFile(args[1], stopWhenAsked);
@@ -149,23 +216,23 @@ int Run(const QStringList& arguments) {
         Print(stderr, parser.errorText() + u'\n' + QString::fromLatin1(kUsage));
         return kBadInput;
     }
-    if (parser.isSet(QStringLiteral("help"))) {
-        Print(stdout, QString::fromLatin1(kUsage));
-        return 0;
-    }
-    if (const auto error = UsageError(parser)) {
+    if (const auto error = parser.isSet(QStringLiteral("help")) ? std::nullopt : UsageError(parser)) {
         Print(stderr, *error + u'\n' + QString::fromLatin1(kUsage));
         return kBadInput;
     }
     try {
+        if (parser.isSet(QStringLiteral("help"))) {
+            PrintResult(QString::fromLatin1(kUsage));
+            return 0;
+        }
         return RunCommand(parser);
     } catch (const TBadInput& e) {
         Print(stderr, QStringLiteral("orma-cipher: %1\n").arg(e.message));
         return kBadInput;
-    } catch (const TStopped& e) {
+    } catch (const TStopped&) {
         Print(stderr, QStringLiteral("orma-cipher: stopped; %1 is unchanged.\n")
                           .arg(parser.positionalArguments().value(1)));
-        return kStoppedBase + e.signal;
+        return kFailed;
     } catch (const std::exception& e) {
         Print(stderr, QStringLiteral("orma-cipher: %1\n").arg(QString::fromUtf8(e.what())));
         return kFailed;
@@ -176,6 +243,12 @@ int Run(const QStringList& arguments) {
 } // namespace orma
 
 int main(int argc, char** argv) {
+    // Before anything opens a file that could take a closed stream's place.
+    orma::closedStreams = orma::OccupyClosedStandardStreams();
     QCoreApplication app(argc, argv);
-    return orma::Run(QCoreApplication::arguments());
+    const int exitCode = orma::Run(QCoreApplication::arguments());
+    // Also when the rewrite had finished before it could stop: a shell loop ends all the same.
+    if (orma::StopRequestSignal())
+        orma::EndAsStopRequested();
+    return exitCode;
 }

@@ -1,0 +1,18 @@
+# cmake -D BUILD_DIR=... -D CONSUMER_DIR=... -D WORK_DIR=... -D GENERATOR=... -D CXX_COMPILER=... -P this
+# Installs the library package (component dev) of the build in BUILD_DIR into WORK_DIR/prefix, builds
+# the consumer in CONSUMER_DIR against that prefix and runs it; any failing step fails the test.
+function(run what)
+    execute_process(COMMAND ${ARGN} RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "${what} failed (${result})")
+    endif()
+endfunction()
+
+file(REMOVE_RECURSE ${WORK_DIR})
+run("Installing the package" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK_DIR}/prefix --component dev)
+# No other package folder: the consumer finds the library in the prefix or not at all.
+run("Configuring the consumer" ${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/build -G ${GENERATOR}
+    -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH=${WORK_DIR}/prefix
+    -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF)
+run("Building the consumer" ${CMAKE_COMMAND} --build ${WORK_DIR}/build)
+run("Running the consumer" ${WORK_DIR}/build/orma-consumer)
