@@ -1,6 +1,7 @@
 #include "app/MS365_ORMA_Admin_consent.MainForm.h"
 
 #include "app/BuildSettings.h"
+#include "app/ConsentErrors.h"
 #include "app/SignInButton.h"
 #include "app/TitleBar.h"
 #include "orma/auth/ov_SimpleEdgeBrowserWindow.Loader.h"
@@ -9,10 +10,12 @@
 #include "orma/crypto/ov_Password_Tools.h"
 #include "orma/env/ov_Scale.h"
 #include "orma/platform/Application.h"
+#include "orma/platform/ScreenPlacement.h"
 
 #include <QAbstractEventDispatcher>
 #include <QEvent>
 #include <QLineEdit>
+#include <QShowEvent>
 #include <QTimer>
 #include <QWindow>
 #include <chrono>
@@ -28,9 +31,9 @@ constexpr int kTitleStripHeight = 31;
 constexpr int kEditHeight = 38;
 
 const char kExplanation[] =
-    "Melden Sie sich mit einem Adminstratorkonto ihrer Organisation bei Microsoft an, und erteilen sie "
+    "Melden Sie sich mit einem Administratorkonto Ihrer Organisation bei Microsoft an, und erteilen Sie "
     "ORMA die erforderlichen Berechtigungen für den Mailabruf. Wurde die Berechtigung erfolgreich "
-    "erteilt, erscheint im Feld unten ihre Mandanten-ID. Übergeben Sie diese wie vereinbart, damit die "
+    "erteilt, erscheint im Feld unten Ihre Mandanten-ID. Übergeben Sie diese wie vereinbart, damit die "
     "Einrichtung von ORMA für den Mailabruf abgeschlossen werden kann.";
 
 QFont DesignFont(int pixelHeight, bool bold = false) {
@@ -110,6 +113,10 @@ void TForm55::CreateControls() {
     Edit1->setFont(DesignFont(21));
     Edit1->setFixedHeight(kEditHeight);
     Edit1->move(0, 133);
+    Edit1->setAccessibleName(QStringLiteral("Mandanten-ID"));
+    Edit1->setAccessibleDescription(
+        QStringLiteral("Hier erscheint nach erteilter Berechtigung die Mandanten-ID Ihrer Organisation, zum "
+                       "Kopieren und Weitergeben."));
     SetWidgetAlign(Edit1, TAlign::alTop);
     setFocusProxy(Edit1);
 }
@@ -165,8 +172,9 @@ void TForm55::JvBitmapButton1Click() {
     fAuth->Authenticate();
 }
 
-void TForm55::AuthOAuthError(QObject*, Tov_OAuth20_ErrorType, const QString& ErrorMsg, const QString&) {
-    TApplication::ShowError(ErrorMsg);
+void TForm55::AuthOAuthError(QObject*, Tov_OAuth20_ErrorType, const QString& ErrorMsg,
+                             const QString& ErrorDescription) {
+    TApplication::ShowError(ConsentErrorReport(ErrorMsg, ErrorDescription));
 }
 
 void TForm55::AuthTenantChanged(QObject*, const QString& NewTenant) {
@@ -178,6 +186,13 @@ bool TForm55::event(QEvent* event) {
     if (event->type() == QEvent::LayoutRequest)
         FitToContent();
     return handled;
+}
+
+// Where the system placed it, or where it was moved before the first show; but on the screen.
+void TForm55::showEvent(QShowEvent* event) {
+    TAlignPanel::showEvent(event);
+    if (!event->spontaneous())
+        KeepInsideAvailableArea(*this);
 }
 
 void TForm55::FitToContent() {

@@ -1,7 +1,10 @@
 #include "app/SignInButton.h"
 
+#include "orma/platform/DevicePixels.h"
+
 #include <QFont>
 #include <QFontMetricsF>
+#include <QKeySequence>
 #include <QPainter>
 
 namespace orma {
@@ -16,7 +19,11 @@ const QColor kGreen(0x7F, 0xBA, 0x00);
 const QColor kBlue(0x00, 0xA4, 0xEF);
 const QColor kYellow(0xFF, 0xB9, 0x00);
 
-constexpr auto kCaption = "Bei Microsoft anmelden";
+// Alt+B presses the button, which stays out of the Tab chain; the B is underlined as the key's mark.
+constexpr auto kCaption = "&Bei Microsoft anmelden";
+constexpr auto kDescription =
+    "Öffnet das Anmeldefenster von Microsoft, in dem Sie ORMA die Berechtigungen für "
+    "den Mailabruf erteilen (Alt+B).";
 
 // Two squares of 10 with a gap of 1, 12 from the left edge, vertically centred (design units).
 void DrawMark(QPainter& painter) {
@@ -31,17 +38,18 @@ void DrawMark(QPainter& painter) {
 // designed face is missing, the stand-in may be wider, so the size shrinks until the words fit.
 void DrawCaption(QPainter& painter) {
     const QString caption = QString::fromUtf8(kCaption);
+    const QString shown = QString(caption).remove(QLatin1Char('&'));
     const QRectF room(45, 0, kSignInPictureSize.width() - 45 - 8, kSignInPictureSize.height());
     QFont font(QStringLiteral("Segoe UI"));
     font.setWeight(QFont::DemiBold);
     for (int pixelSize = 15; pixelSize > 8; --pixelSize) {
         font.setPixelSize(pixelSize);
-        if (QFontMetricsF(font).horizontalAdvance(caption) <= room.width())
+        if (QFontMetricsF(font).horizontalAdvance(shown) <= room.width())
             break;
     }
     painter.setFont(font);
     painter.setPen(kText);
-    painter.drawText(room, Qt::AlignCenter | Qt::TextSingleLine, caption);
+    painter.drawText(room, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextShowMnemonic, caption);
 }
 
 } // namespace
@@ -65,16 +73,15 @@ TSignInButton::TSignInButton(QWidget* parent) : QAbstractButton(parent) {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setCursor(Qt::PointingHandCursor);
-    setAccessibleName(QString::fromUtf8(kCaption));
+    // The text is not drawn (the picture holds it); it names the button and gives its mnemonic.
+    setText(QString::fromUtf8(kCaption));
+    setShortcut(QKeySequence(Qt::ALT | Qt::Key_B));
+    setAccessibleDescription(QString::fromUtf8(kDescription));
     resize(kSignInPictureSize);
 }
 
 QSize TSignInButton::sizeHint() const {
     return kSignInPictureSize;
-}
-
-void TSignInButton::resizeEvent(QResizeEvent*) {
-    picture_ = SignInPicture(size());
 }
 
 void TSignInButton::enterEvent(QEnterEvent* event) {
@@ -89,18 +96,22 @@ void TSignInButton::leaveEvent(QEvent* event) {
     QAbstractButton::leaveEvent(event);
 }
 
+// The picture is made at the device pixels the button covers, so that it stays crisp at any scale.
 void TSignInButton::paintEvent(QPaintEvent*) {
-    if (picture_.size() != size())
-        picture_ = SignInPicture(size());
     QPainter painter(this);
+    const QRect device = DeviceRect(painter, rect());
+    if (picture_.size() != device.size())
+        picture_ = SignInPicture(device.size());
     // Hover lightens the picture, pressing darkens it and moves it down and right by one pixel.
     if (isDown()) {
+        const QSize pixel = DeviceRect(painter, QRect(0, 0, 1, 1)).size();
+        const QPoint onePixel(pixel.width(), pixel.height());
         painter.fillRect(rect(), kField);
-        painter.drawImage(1, 1, picture_);
+        DrawAtDevicePixels(painter, device.topLeft() + onePixel, picture_);
         painter.fillRect(rect(), QColor(0, 0, 0, 40));
         return;
     }
-    painter.drawImage(0, 0, picture_);
+    DrawAtDevicePixels(painter, device.topLeft(), picture_);
     if (hovered_) {
         painter.fillRect(rect(), QColor(255, 255, 255, 70));
     }

@@ -1,6 +1,7 @@
 #pragma once
 // The sign-in button: the identity provider's four-square mark and "Bei Microsoft anmelden" on a
-// light field with a thin grey frame, drawn by the program. It never takes the keyboard focus.
+// light field with a thin grey frame, drawn by the program at the device pixels it covers. It never
+// takes the keyboard focus; Alt+B presses it.
 #include <QAbstractButton>
 #include <QImage>
 #include <QSize>
@@ -23,12 +24,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:
-    QImage picture_;
+    QImage picture_; // at device pixels
     bool hovered_ = false;
 };
 

@@ -1,5 +1,6 @@
 #include "orma/auth/ov_Custom_OAuth.Listener.h"
 
+#include "orma/platform/ExplainedError.h"
 #include "orma/platform/HttpServer.h"
 
 #include <algorithm>
@@ -16,6 +17,20 @@ const THttpHeaders SecurityHeaders = {
 
 bool MeansNoSuchAddress(const std::error_code& error) {
     return error == std::errc::address_not_available || error == std::errc::address_family_not_supported;
+}
+
+// What the user can do about a port that cannot be opened: a busy one is most likely held by another
+// copy of this program, which the redirect could otherwise reach instead.
+QString ListenFailureExplanation(const std::error_code& error, std::uint16_t port) {
+    if (error == std::errc::address_in_use)
+        return QStringLiteral("Die Anmeldung kann nicht starten, weil der Anschluss %1 schon belegt ist. "
+                              "Wahrscheinlich läuft das Programm bereits ein zweites Mal: Schließen Sie das "
+                              "andere Fenster von ORMA Admin Consent und versuchen Sie es erneut.")
+            .arg(port);
+    return QStringLiteral("Die Anmeldung kann nicht starten, weil der Anschluss %1 auf diesem Rechner nicht "
+                          "geöffnet werden kann. Versuchen Sie es erneut; bleibt der Fehler, wenden Sie "
+                          "sich mit den Details an Ihre IT.")
+        .arg(port);
 }
 
 bool IsServedMethod(const std::string& method) {
@@ -59,8 +74,9 @@ std::uint16_t TRedirectListener::Listen(const std::string& address, std::uint16_
     } catch (const std::system_error& e) {
         if (optional && MeansNoSuchAddress(e.code()))
             return port;
-        throw std::runtime_error("The redirect listener cannot listen on port " + std::to_string(port) +
-                                 " of " + address + ": " + e.code().message());
+        throw EExplainedError(ListenFailureExplanation(e.code(), port),
+                              "The redirect listener cannot listen on port " + std::to_string(port) + " of " +
+                                  address + ": " + e.code().message());
     }
 }
 

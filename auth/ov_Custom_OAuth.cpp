@@ -376,6 +376,11 @@ void Tov_CustomOAuth20Authenticator::CloseBrowserAfterRedirect() {
         fDiscardedBrowser = std::move(window);
 }
 
+void Tov_CustomOAuth20Authenticator::BrowserSignInEnded() {
+    if (FBrowser)
+        FBrowser->SignInEnded();
+}
+
 void Tov_CustomOAuth20Authenticator::StopListener() {
     FHttpServer.Stop();
 }

@@ -151,6 +151,8 @@ protected:
     [[nodiscard]] bool IsPending(std::uint64_t signIn) const {
         return signIn != 0 && fSignIns.Pending() == signIn;
     }
+    // GUI thread: the browser window, still open, stops showing the sign-in before the result is reported.
+    void BrowserSignInEnded();
     // The most-derived destructor calls this first, so that the listener never calls into a
     // half-destroyed object.
     void StopListener();

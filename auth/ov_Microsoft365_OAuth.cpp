@@ -176,6 +176,7 @@ void Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator::HandleRedirectQuery(c
                                                                                std::uint64_t signIn) {
     if (!IsPending(signIn) || query.Value(QStringLiteral("state")) != encode(LocalState()))
         return;
+    BrowserSignInEnded();
     // A failing event handler is shown like any other error; the window still closes.
     if (const auto error = query.Value(QStringLiteral("error")); error && !error->isEmpty()) {
         const QString description = query.Value(QStringLiteral("error_description")).value_or(QString());

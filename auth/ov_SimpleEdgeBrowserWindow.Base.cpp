@@ -1,9 +1,9 @@
 #include "orma/auth/ov_SimpleEdgeBrowserWindow.Base.h"
 
+#include "orma/platform/ScreenPlacement.h"
+
 #include <QApplication>
 #include <QFont>
-#include <QScreen>
-#include <QWindow>
 
 namespace orma {
 namespace {
@@ -41,12 +41,13 @@ void TBrowserWindowBase::CloseBrowser() {
 }
 
 void TBrowserWindowBase::SetCaption(const QString& caption) {
-    setWindowTitle(caption.isEmpty() ? ProgramWindowTitle() : caption);
+    setWindowTitle(caption.isEmpty() ? QStringLiteral("Bei Microsoft anmelden – ") + ProgramWindowTitle()
+                                     : caption);
 }
 
 void TBrowserWindowBase::SetOuterSize(int width, int height) {
     outerSize_ = QSize(width, height);
-    FitOuterSize();
+    resize(outerSize_.boundedTo(AvailableArea(ProgramMainWindow()).size()).shrunkBy(WindowFrame(*this)));
 }
 
 void TBrowserWindowBase::showEvent(QShowEvent* event) {
@@ -71,35 +72,22 @@ bool TBrowserWindowBase::event(QEvent* event) {
     if (placing_ &&
         (type == QEvent::Move || type == QEvent::Resize || type == QEvent::WindowActivate ||
          type == QEvent::Paint) &&
-        Frame() != fittedFrame_)
+        WindowFrame(*this) != fittedFrame_)
         Place();
     return handled;
 }
 
-QMargins TBrowserWindowBase::Frame() const {
-    return windowHandle() ? windowHandle()->frameMargins() : QMargins();
-}
-
+// The outer size asked for where the main window's screen has room for it, less where not; centred
+// over the main window as far as that screen allows.
 void TBrowserWindowBase::Place() {
-    FitOuterSize();
-    CentreOverMainWindow();
-}
-
-void TBrowserWindowBase::FitOuterSize() {
-    fittedFrame_ = Frame();
-    if (!outerSize_.isEmpty())
-        resize(outerSize_.shrunkBy(fittedFrame_));
-}
-
-// Placed by its inner geometry, which does not depend on what the toolkit last knew of the frame.
-void TBrowserWindowBase::CentreOverMainWindow() {
+    fittedFrame_ = WindowFrame(*this);
     const QWidget* mainWindow = ProgramMainWindow();
-    const QRect area =
-        mainWindow && mainWindow != this ? mainWindow->frameGeometry() : screen()->availableGeometry();
-    const QMargins frame = Frame();
-    QRect outer(QPoint(), size().grownBy(frame));
-    outer.moveCenter(area.center());
-    setGeometry(QRect(outer.topLeft() + QPoint(frame.left(), frame.top()), size()));
+    if (mainWindow == this)
+        mainWindow = nullptr;
+    const QRect area = AvailableArea(mainWindow ? mainWindow : this);
+    const QSize wanted = outerSize_.isEmpty() ? size().grownBy(fittedFrame_) : outerSize_;
+    const QPoint centre = mainWindow ? mainWindow->frameGeometry().center() : area.center();
+    SetOuterGeometry(*this, PlacedInside(wanted, centre, area));
 }
 
 } // namespace orma

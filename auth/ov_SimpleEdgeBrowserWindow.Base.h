@@ -1,7 +1,7 @@
 #pragma once
 // What the sign-in windows share: the modal tool window, its caption, its outer size and its place
-// over the program's main window, each set once so that a window the user moved or resized keeps
-// its place when it is shown again.
+// over the program's main window, inside the available area of that window's screen, each set once
+// so that a window the user moved or resized keeps its place when it is shown again.
 #include "orma/auth/ov_SimpleEdgeBrowserWindow.Interface.h"
 
 #include <QDialog>
@@ -22,7 +22,8 @@ public:
 
     // Ends a running Navigate with the OK result.
     void CloseBrowser() override;
-    // An empty caption gives the program's window title rather than an untitled window.
+    // An empty caption gives a title made from the program's window title, so that the window is
+    // neither untitled nor named like the main window.
     void SetCaption(const QString& caption) override;
     void SetOuterSize(int width, int height) override;
     void SetStartAddressMaker(TStartAddressMaker maker) override { startAddressMaker_ = std::move(maker); }
@@ -35,11 +36,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    // The window system's frame as it is known now (none before the window is framed).
-    [[nodiscard]] QMargins Frame() const;
     void Place();
-    void FitOuterSize();
-    void CentreOverMainWindow();
 
     TStartAddressMaker startAddressMaker_;
     QSize outerSize_;

@@ -22,6 +22,9 @@ public:
     virtual void Navigate(const QString& URL) = 0;
     // Ends a running Navigate with the OK result.
     virtual void CloseBrowser() = 0;
+    // The redirect has arrived: the window stops showing the sign-in (and any page the redirect
+    // loads, which is written for a browser tab) while the result is reported in front of it.
+    virtual void SignInEnded() {}
     virtual void SetCaption(const QString& caption) = 0;
     // Outer size in pixels, frame and title bar included.
     virtual void SetOuterSize(int width, int height) = 0;

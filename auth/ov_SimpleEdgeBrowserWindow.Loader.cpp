@@ -1,5 +1,7 @@
 #include "orma/auth/ov_SimpleEdgeBrowserWindow.Loader.h"
 
+#include "orma/platform/ExplainedError.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QPluginLoader>
@@ -48,9 +50,12 @@ IBrowserWindowFactory& LoadBrowserWindowFactory() {
     for (const QString& folder : PluginFolders())
         if ((factory = TryLoad(loader, folder, failures)))
             return *factory;
-    throw std::runtime_error(QStringLiteral("The browser window cannot be loaded: %1")
-                                 .arg(failures.join(QLatin1String("; ")))
-                                 .toStdString());
+    throw EExplainedError(
+        QStringLiteral("Das Anmeldefenster fehlt oder die Web-Engine, die es braucht, ist nicht installiert. "
+                       "Installieren Sie das Programm vollständig neu."),
+        QStringLiteral("The browser window cannot be loaded: %1")
+            .arg(failures.join(QLatin1String("; ")))
+            .toStdString());
 }
 
 void SetBrowserPluginFolders(const QStringList& folders) {

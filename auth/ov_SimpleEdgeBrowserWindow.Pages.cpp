@@ -2,12 +2,25 @@
 
 #include "orma/auth/ov_SimpleEdgeBrowserWindow.SystemBrowser.h"
 
+#include <QLabel>
+
 namespace orma {
+namespace {
+
+QWidget* NewEndedNote(QWidget* parent) {
+    QLabel* note = NewPlainLabel(QStringLiteral("Die Anmeldung ist beendet."), parent);
+    note->setAlignment(Qt::AlignCenter);
+    return note;
+}
+
+} // namespace
 
 TSignInPages::TSignInPages(QWidget* first, TSystemBrowserChoice* choice, QWidget* parent)
-    : QStackedWidget(parent), first_(first), choice_(choice), waiting_(new TSystemBrowserWaiting(this)) {
+    : QStackedWidget(parent), first_(first), choice_(choice), waiting_(new TSystemBrowserWaiting(this)),
+      ended_(NewEndedNote(this)) {
     addWidget(first_);
     addWidget(waiting_);
+    addWidget(ended_);
     connect(choice_, &TSystemBrowserChoice::Chosen, this, &TSignInPages::ContinueInSystemBrowser);
     connect(waiting_, &TSystemBrowserWaiting::Cancelled, this, &TSignInPages::Cancelled);
 }
@@ -17,6 +30,10 @@ void TSignInPages::Show(const QString& URL, TStartAddressMaker startAddress) {
     startAddress_ = std::move(startAddress);
     setCurrentWidget(first_);
     choice_->setEnabled(!URL.trimmed().isEmpty());
+}
+
+void TSignInPages::ShowEnded() {
+    setCurrentWidget(ended_);
 }
 
 void TSignInPages::ContinueInSystemBrowser() {

@@ -22,6 +22,8 @@ public:
     void Show(const QString& URL, TStartAddressMaker startAddress);
     // The same URI in the system browser, through a start address; the stack then waits for the redirect.
     void ContinueInSystemBrowser();
+    // The redirect has arrived: a short note instead of the sign-in, while the result is reported.
+    void ShowEnded();
 
 signals:
     // The system browser was chosen; emitted before the waiting page shows.
@@ -32,6 +34,7 @@ private:
     QWidget* first_;
     TSystemBrowserChoice* choice_;
     TSystemBrowserWaiting* waiting_;
+    QWidget* ended_;
     QString url_;
     TStartAddressMaker startAddress_;
 };

@@ -1,6 +1,7 @@
 #include "orma/auth/ov_SimpleEdgeBrowserWindow.SystemBrowser.h"
 
-#include <QDesktopServices>
+#include "orma/platform/DefaultBrowser.h"
+
 #include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,10 +17,6 @@ constexpr int PanelMargin = 24;
 
 } // namespace
 
-bool OpenInSystemBrowser(const QString& URL) {
-    return QDesktopServices::openUrl(QUrl(URL, QUrl::StrictMode));
-}
-
 QLabel* NewPlainLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -31,6 +28,12 @@ QPushButton* NewDialogButton(const QString& text, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
     button->setAutoDefault(false);
     return button;
+}
+
+// A default button of a dialog takes Enter wherever the focus is, unless the focused widget uses the key.
+void OfferButton(QPushButton* button) {
+    button->setDefault(true);
+    button->setFocus();
 }
 
 TSystemBrowserChoice::TSystemBrowserChoice(QWidget* parent) : QWidget(parent) {
@@ -49,22 +52,17 @@ TSystemBrowserChoice::TSystemBrowserChoice(QWidget* parent) : QWidget(parent) {
 }
 
 TSystemBrowserWaiting::TSystemBrowserWaiting(QWidget* parent) : QWidget(parent) {
-    auto* heading = NewPlainLabel(QStringLiteral("Die Anmeldung wird im Standardbrowser fortgesetzt."), this);
-    QFont headingFont = heading->font();
+    heading_ = NewPlainLabel(QString(), this);
+    QFont headingFont = heading_->font();
     headingFont.setPixelSize(headingFont.pixelSize() > 0 ? headingFont.pixelSize() * 3 / 2 : 18);
     headingFont.setBold(true);
-    heading->setFont(headingFont);
-    auto* explanation = NewPlainLabel(
-        QStringLiteral(
-            "Melden Sie sich dort an und erteilen Sie die Berechtigungen. Sobald der Browser das "
-            "Ergebnis zurückgibt, schließt sich dieses Fenster und ORMA Admin Consent zeigt es an."),
-        this);
-    status_ = NewPlainLabel(QString(), this);
-    status_->hide();
+    heading_->setFont(headingFont);
+    explanation_ = NewPlainLabel(QString(), this);
     auto* addressLabel = NewPlainLabel(
         QStringLiteral("Falls sich kein Browser geöffnet hat, öffnen Sie diese Adresse selbst:"), this);
     address_ = new QLineEdit(this);
     address_->setReadOnly(true);
+    address_->setAccessibleName(QStringLiteral("Anmeldeadresse"));
     addressLabel->setBuddy(address_);
     reopen_ = NewDialogButton(QStringLiteral("Browser &erneut öffnen"), this);
     cancel_ = NewDialogButton(QStringLiteral("&Abbrechen"), this);
@@ -77,9 +75,8 @@ TSystemBrowserWaiting::TSystemBrowserWaiting(QWidget* parent) : QWidget(parent) 
     buttons->addWidget(cancel_);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(PanelMargin, PanelMargin, PanelMargin, PanelMargin);
-    layout->addWidget(heading);
-    layout->addWidget(explanation);
-    layout->addWidget(status_);
+    layout->addWidget(heading_);
+    layout->addWidget(explanation_);
     layout->addSpacing(PanelMargin / 2);
     layout->addWidget(addressLabel);
     layout->addWidget(address_);
@@ -96,13 +93,36 @@ void TSystemBrowserWaiting::Open(const QString& URL, TStartAddressMaker startAdd
     OpenBrowser();
 }
 
+// A fresh one-time start address each time, so that the state never stands on a command line.
 void TSystemBrowserWaiting::OpenBrowser() {
+    ShowWaiting();
     const QString start = startAddress_ ? startAddress_() : QString();
-    const bool opened = !start.isEmpty() && OpenInSystemBrowser(start);
-    status_->setText(opened ? QString()
-                            : QStringLiteral("Der Standardbrowser konnte nicht gestartet werden."));
-    status_->setVisible(!opened);
-    cancel_->setFocus();
+    if (start.isEmpty()) {
+        ShowBrowserFailed();
+        return;
+    }
+    OpenInDefaultBrowser(QUrl(start, QUrl::StrictMode), this, [this] { ShowBrowserFailed(); });
+}
+
+void TSystemBrowserWaiting::ShowWaiting() {
+    failed_ = false;
+    heading_->setText(QStringLiteral("Die Anmeldung wird im Standardbrowser fortgesetzt."));
+    explanation_->setText(QStringLiteral(
+        "Melden Sie sich dort an und erteilen Sie die Berechtigungen. Sobald der Browser das "
+        "Ergebnis zurückgibt, schließt sich dieses Fenster und ORMA Admin Consent zeigt es an."));
+    OfferButton(cancel_);
+}
+
+// The address stays for the user to copy into a browser started by hand; the redirect still counts.
+void TSystemBrowserWaiting::ShowBrowserFailed() {
+    failed_ = true;
+    heading_->setText(QStringLiteral("Der Standardbrowser konnte nicht gestartet werden."));
+    explanation_->setText(QStringLiteral(
+        "Kopieren Sie die Adresse unten, öffnen Sie sie selbst in einem Browser und melden Sie "
+        "sich dort an. Sobald der Browser das Ergebnis zurückgibt, schließt sich dieses Fenster."));
+    address_->setFocus();
+    address_->selectAll();
+    reopen_->setDefault(true);
 }
 
 } // namespace orma

@@ -13,14 +13,12 @@ class QPushButton;
 
 namespace orma {
 
-// Hands the URI to the desktop's default browser; false when none could be started. The URI ends up
-// on the browser's command line, readable by every local user: it must hold no secret.
-bool OpenInSystemBrowser(const QString& URL);
-
 // A word-wrapped label that shows its text as it is, never as rich text.
 [[nodiscard]] QLabel* NewPlainLabel(const QString& text, QWidget* parent);
 // A push button that leaves Enter to the widget that has the focus (the sign-in page needs it).
 [[nodiscard]] QPushButton* NewDialogButton(const QString& text, QWidget* parent);
+// Makes button the one that Enter takes, and gives it the focus.
+void OfferButton(QPushButton* button);
 
 // The offer: a button "Im Standardbrowser anmelden" (Alt+S) and a line saying why one would.
 class TSystemBrowserChoice : public QWidget {
@@ -38,15 +36,17 @@ private:
 };
 
 // What a window shows while the sign-in goes on in the system browser: that it does, the address to
-// open by hand should no browser have come up, and a way to cancel.
+// open by hand should no browser have come up, and a way to cancel. When no browser could be started,
+// it says so at once and offers the address to copy.
 class TSystemBrowserWaiting : public QWidget {
     Q_OBJECT
 public:
     explicit TSystemBrowserWaiting(QWidget* parent = nullptr);
 
     // Shows URL for copying and opens a fresh start address that leads to it in the system browser;
-    // "Browser erneut öffnen" opens another fresh one.
+    // "Browser erneut öffnen" opens another fresh one. Shows at once when no browser could be started.
     void Open(const QString& URL, TStartAddressMaker startAddress);
+    [[nodiscard]] bool BrowserFailed() const { return failed_; }
 
     [[nodiscard]] QPushButton* CancelButton() const { return cancel_; }
 
@@ -55,9 +55,13 @@ signals:
 
 private:
     void OpenBrowser();
+    void ShowWaiting();
+    void ShowBrowserFailed();
 
     TStartAddressMaker startAddress_;
-    QLabel* status_;
+    bool failed_ = false;
+    QLabel* heading_;
+    QLabel* explanation_;
     QLineEdit* address_;
     QPushButton* reopen_;
     QPushButton* cancel_;

@@ -2,6 +2,7 @@
 
 #include "orma/auth/ov_SimpleEdgeBrowserWindow.Pages.h"
 #include "orma/auth/ov_SimpleEdgeBrowserWindow.SystemBrowser.h"
+#include "orma/platform/ExplainedError.h"
 #include "orma/platform/Privileges.h"
 
 #include <QCoreApplication>
@@ -29,8 +30,12 @@ bool SandboxSwitchedOff() {
 // error that the caller can show is better than a vanished program.
 void CheckWebViewCanStart() {
     if (IsSuperUser() && !SandboxSwitchedOff())
-        throw std::runtime_error("The browser window cannot be opened: the web engine does not run as the "
-                                 "root user while its sandbox is on. Run the program as a normal user.");
+        throw EExplainedError(
+            QStringLiteral(
+                "Das Programm läuft mit den Rechten des Administrators root; so kann das "
+                "Anmeldefenster nicht geöffnet werden. Starten Sie das Programm als normaler Benutzer."),
+            "The browser window cannot be opened: the web engine does not run as the root user while its "
+            "sandbox is on. Run the program as a normal user.");
 }
 
 QFrame* NewLine(QWidget* parent) {
@@ -71,6 +76,11 @@ void TSimpleEdgeBrowserWindow::Navigate(const QString& URL) {
     if (!URL.trimmed().isEmpty())
         EdgeBrowser_->setUrl(QUrl(URL));
     exec();
+}
+
+void TSimpleEdgeBrowserWindow::SignInEnded() {
+    pages_->ShowEnded();
+    OpenBlank();
 }
 
 void TSimpleEdgeBrowserWindow::done(int result) {

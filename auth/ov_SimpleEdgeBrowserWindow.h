@@ -21,6 +21,9 @@ public:
     // Shows the web view on URL, also when the last show had gone on to the system browser.
     void Navigate(const QString& URL) override;
 
+    // Hides the web view, whatever it loads now, behind a short note.
+    void SignInEnded() override;
+
     // Every close, whatever ends it (accept, reject, the close button, Esc), passes here.
     void done(int result) override;
 

@@ -15,15 +15,19 @@ constexpr int OfferMargin = 24;
 
 } // namespace
 
-TSystemBrowserWindow::TSystemBrowserWindow(const QString& reason) {
+TSystemBrowserWindow::TSystemBrowserWindow(const TErrorReport& reason) {
     auto* offer = new QWidget(this);
     auto* heading = NewPlainLabel(
         QStringLiteral("Das Anmeldefenster kann auf diesem System nicht geöffnet werden."), offer);
     QFont headingFont = heading->font();
     headingFont.setBold(true);
     heading->setFont(headingFont);
-    auto* why = NewPlainLabel(QStringLiteral("Grund: ") + reason, offer);
+    auto* why = NewPlainLabel(QStringLiteral("Grund: ") + reason.text, offer);
     why->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* details = NewPlainLabel(QStringLiteral("Details: ") + reason.details, offer);
+    details->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    details->setForegroundRole(QPalette::PlaceholderText);
+    details->setVisible(!reason.details.isEmpty());
     auto* instead =
         NewPlainLabel(QStringLiteral("Sie können sich stattdessen im Standardbrowser anmelden."), offer);
     choice_ = new TSystemBrowserChoice(offer);
@@ -32,6 +36,7 @@ TSystemBrowserWindow::TSystemBrowserWindow(const QString& reason) {
     offerLayout->setContentsMargins(OfferMargin, OfferMargin, OfferMargin, OfferMargin);
     offerLayout->addWidget(heading);
     offerLayout->addWidget(why);
+    offerLayout->addWidget(details);
     offerLayout->addWidget(instead);
     offerLayout->addWidget(choice_);
     offerLayout->addWidget(cancel, 0, Qt::AlignRight);
@@ -51,7 +56,7 @@ TSystemBrowserWindow::TSystemBrowserWindow(const QString& reason) {
 void TSystemBrowserWindow::Navigate(const QString& URL) {
     pages_->Show(URL, StartAddressMaker());
     // Enter or Space takes the offer.
-    choice_->Button()->setFocus();
+    OfferButton(choice_->Button());
     exec();
 }
 
@@ -61,11 +66,11 @@ TSystemBrowserFallbackFactory::TSystemBrowserFallbackFactory(PluginLoader loadPl
     : loadPlugin_(std::move(loadPlugin)) {}
 
 std::unique_ptr<IBrowserWindow> TSystemBrowserFallbackFactory::CreateBrowserWindow() {
-    QString reason;
+    TErrorReport reason;
     try {
         return loadPlugin_().CreateBrowserWindow();
     } catch (const std::exception& e) {
-        reason = QString::fromUtf8(e.what());
+        reason = TApplication::ReportOf(e);
     }
     return std::make_unique<TSystemBrowserWindow>(reason);
 }

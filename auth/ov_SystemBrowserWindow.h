@@ -3,6 +3,7 @@
 // missing, or the process runs as root with the web engine's sandbox on): it gives the reason, offers
 // the system browser and then waits for the redirect like the browser window does. It needs no web engine.
 #include "orma/auth/ov_SimpleEdgeBrowserWindow.Base.h"
+#include "orma/platform/Application.h"
 
 #include <functional>
 
@@ -14,8 +15,9 @@ class TSystemBrowserChoice;
 class TSystemBrowserWindow : public TBrowserWindowBase {
     Q_OBJECT
 public:
-    // Reason: why the browser window cannot be used, shown as it is.
-    explicit TSystemBrowserWindow(const QString& reason);
+    // Reason: why the browser window cannot be used, shown as it is: its text as the reason, its
+    // details (the technical text) in smaller print under it.
+    explicit TSystemBrowserWindow(const TErrorReport& reason);
 
     // Shows the offer for URL; the system browser opens only when the user takes it.
     void Navigate(const QString& URL) override;

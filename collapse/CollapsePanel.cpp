@@ -5,10 +5,12 @@
 #include "orma/platform/Rounding.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <algorithm>
@@ -52,7 +54,7 @@ void Fire(const TNotifyEvent& event, QObject* sender) {
 TCollapsePanel::TCollapsePanel(QWidget* parent) : TAlignPanel(parent) {
     TCollapseHolder* holder = CollapseHolder();
     if (!holder)
-        throw std::logic_error("Kein gültiger Layoutkomponente für TCollapsePanel");
+        throw std::logic_error("Keine gültige Layoutkomponente für TCollapsePanel");
     // The style paints every pixel; nothing is erased first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAutoFillBackground(false);
@@ -60,6 +62,7 @@ TCollapsePanel::TCollapsePanel(QWidget* parent) : TAlignPanel(parent) {
     setMouseTracking(true);
     holder->Add(this);
     connect(qApp, &QApplication::focusChanged, this, &TCollapsePanel::FocusChanged);
+    InstallAccessibility();
 }
 
 TCollapsePanel::~TCollapsePanel() {
@@ -97,6 +100,10 @@ void TCollapsePanel::ChangeCollapse(bool value) {
         return;
     if (!Style())
         return; // after the subsystem's end nothing can be measured any more
+    const auto notify = qScopeGuard([this, was = fCollapsed] {
+        if (fCollapsed != was)
+            NotifyExpandedChanged();
+    });
     if (!BeforeChange(value))
         return;
     fSizeing = true;
@@ -531,16 +538,73 @@ QString TCollapsePanel::CaptionDoubleAmpersand() const {
 
 // ---- mouse and focus
 
-void TCollapsePanel::mousePressEvent(QMouseEvent* e) {
-    TAlignPanel::mousePressEvent(e);
-    if (e->button() != Qt::LeftButton || childAt(e->position().toPoint()))
-        return;
+void TCollapsePanel::Toggle() {
     if (fCollapsed)
         FAutoScrollInView = true;
     SetCollapse(!fCollapsed);
 }
 
+void TCollapsePanel::mousePressEvent(QMouseEvent* e) {
+    TAlignPanel::mousePressEvent(e);
+    if (e->button() != Qt::LeftButton || childAt(e->position().toPoint()))
+        return;
+    Toggle();
+}
+
+// A panel in the Tab chain toggles from the keyboard as a click toggles it.
+void TCollapsePanel::keyPressEvent(QKeyEvent* e) {
+    const bool toggleKey =
+        e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    const bool plain = (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (!toggleKey || !plain || !(focusPolicy() & Qt::TabFocus)) {
+        TAlignPanel::keyPressEvent(e);
+        return;
+    }
+    Toggle();
+}
+
+namespace {
+
+// A widget the Tab key may stop at in window.
+bool IsTabStop(const QWidget* widget, const QWidget* window) {
+    return (widget->focusPolicy() & Qt::TabFocus) && widget->isVisible() && widget->isEnabled() &&
+           widget->window() == window && !widget->focusProxy();
+}
+
+} // namespace
+
+// The focus came from old by Shift+Tab when going forward from old passes another tab stop before now.
+bool TCollapsePanel::FocusCameBackwards(const QWidget* old, const QWidget* now) const {
+    for (const QWidget* w = old->nextInFocusChain(); w != now && w != old; w = w->nextInFocusChain())
+        if (IsTabStop(w, window()))
+            return true;
+    return false;
+}
+
+// The children of a collapsed panel lie out of sight: the focus goes on to the next tab stop outside
+// the panel, in the direction it came, as if they were not in the chain.
+void TCollapsePanel::PassFocusOn(QWidget* old, QWidget* now) {
+    const bool backwards = old && old != now && FocusCameBackwards(old, now);
+    QWidget* next = now;
+    do
+        next = backwards ? next->previousInFocusChain() : next->nextInFocusChain();
+    while (next != now && (isAncestorOf(next) || !IsTabStop(next, window())));
+    if (next != now)
+        next->setFocus(backwards ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+    else
+        now->clearFocus();
+}
+
 void TCollapsePanel::FocusChanged(QWidget* old, QWidget* now) {
+    // A child of a collapsed panel never keeps the focus while it is out of sight: the panel expands
+    // (AutoExpandOnFocus), or the focus passes on.
+    if (now && now != this && isAncestorOf(now) && fCollapsed) {
+        if (!FAutoExpandOnFocus) {
+            PassFocusOn(old, now);
+            return;
+        }
+        Toggle();
+    }
     const bool wasInside = old && (old == this || isAncestorOf(old));
     const bool isInside = now && (now == this || isAncestorOf(now));
     if (isInside && !wasInside) {

@@ -280,13 +280,15 @@ public:
         friend class Tov_ScalerWork;
     };
 
-    // Raises std::logic_error "Kein gültiger Layoutkomponente für TCollapsePanel" without a holder.
+    // Raises std::logic_error "Keine gültige Layoutkomponente für TCollapsePanel" without a holder.
     explicit TCollapsePanel(QWidget* parent = nullptr);
     ~TCollapsePanel() override;
 
     // ---- published properties
     [[nodiscard]] bool Collapse() const { return fCollapsed; }
     void SetCollapse(bool value);
+    // Collapses an expanded panel, expands a collapsed one (a click, Space or Enter, the toggle action).
+    void Toggle();
     [[nodiscard]] bool Expand() const { return !fCollapsed; }
     void SetExpand(bool value) { SetCollapse(!value); }
     [[nodiscard]] bool CollapseOtherPanels() const { return fCollapseOtherPanels; }
@@ -294,7 +296,9 @@ public:
     // -1 automatic, 0 no animation, else the step count (at most 50 are used)
     [[nodiscard]] int ExpandSteps() const { return fExpandSteps; }
     void SetExpandSteps(int value);
-    // Stored only; entering and leaving follow AutoCollapseOnLostFocus alone.
+    // When the focus arrives at a child of the collapsed panel (by Tab or from code), true expands the
+    // panel; false passes the focus on to the next tab stop outside it, so that no hidden child keeps
+    // it. Entering and leaving otherwise follow AutoCollapseOnLostFocus.
     [[nodiscard]] bool AutoExpandOnFocus() const { return FAutoExpandOnFocus; }
     void SetAutoExpandOnFocus(bool value) { FAutoExpandOnFocus = value; }
     [[nodiscard]] bool AutoCollapseOnLostFocus() const { return FAutoCollapseOnLostFocus; }
@@ -397,6 +401,8 @@ protected:
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
+    // With TabStop (a focus policy that includes Qt::TabFocus), Space and Enter toggle the panel.
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void ChangeCollapse(bool value);
@@ -410,6 +416,12 @@ private:
     void Resize();
     void AlignRequest();
     void FocusChanged(QWidget* old, QWidget* now);
+    [[nodiscard]] bool FocusCameBackwards(const QWidget* old, const QWidget* now) const;
+    void PassFocusOn(QWidget* old, QWidget* now);
+    // Assistive technology (CollapsePanel.Accessibility.cpp): the factory, installed by the first
+    // panel, and the note that the panel's expanded state changed.
+    static void InstallAccessibility();
+    void NotifyExpandedChanged();
     // Components the panel owns: objects hanging on it other than its child controls and its own
     // layout, such as a timer or an action (the toolkit's components with the panel as owner).
     [[nodiscard]] bool OwnsComponents() const;

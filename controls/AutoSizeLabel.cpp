@@ -1,5 +1,6 @@
 #include "orma/controls/AutoSizeLabel.h"
 
+#include "orma/controls/ControlsAccessibility.h"
 #include "orma/controls/ov_Band.h"
 #include "orma/graphics/XGraphic.Bitmap.h"
 #include "orma/graphics/XGraphic.h"
@@ -111,6 +112,7 @@ QString TAutoSizeLabel::TAutoSizeLabelScaler::GetRegistryValueName() const {
 // ---- TAutoSizeLabel ----
 
 TAutoSizeLabel::TAutoSizeLabel(QWidget* parent) : QWidget(parent) {
+    InstallControlsAccessibility();
     // With the parent's background Qt paints the parent underneath first; otherwise paintEvent fills
     // every pixel itself and nothing is erased first.
     setAttribute(Qt::WA_OpaquePaintEvent, !fParentBackground);

@@ -1,5 +1,6 @@
 #include "orma/controls/ov_Band.h"
 
+#include "orma/controls/ControlsAccessibility.h"
 #include "orma/graphics/XGraphic.h"
 
 #include <QPaintEvent>
@@ -15,6 +16,7 @@ TColor ParentControlColor(const QWidget* parent) {
 }
 
 Tov_CustomBand::Tov_CustomBand(QWidget* parent) : TAlignPanel(parent) {
+    InstallControlsAccessibility();
     // Only paintEvent draws: no erase of the background first, so the band does not flicker.
     setAttribute(Qt::WA_OpaquePaintEvent);
 }

@@ -3,8 +3,19 @@
 // in the application's error display instead of ending the process.
 #include <QApplication>
 #include <functional>
+#include <memory>
+
+class QMessageBox;
 
 namespace orma {
+
+// What an error box says: the main text, a sentence under it that explains (German), and details
+// that the user may unfold (a technical text, often English).
+struct TErrorReport {
+    QString text;
+    QString explanation;
+    QString details;
+};
 
 class TApplication : public QApplication {
     Q_OBJECT
@@ -13,11 +24,19 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override;
 
-    using ErrorDisplay = std::function<void(const QString& message)>;
+    using ErrorDisplay = std::function<void(const TErrorReport& report)>;
     // The default display is a modal error box captioned "Fehler"; tests install their own.
     static void SetErrorDisplay(ErrorDisplay display);
-    static void ShowError(const QString& message);
+    static void ShowError(const TErrorReport& report);
+    static void ShowError(const QString& message) { ShowError(TErrorReport{message, {}, {}}); }
+    // An exception as the user reads it: an explained failure gives its German sentence as the text and
+    // the technical text as details; anything else its own text.
+    [[nodiscard]] static TErrorReport ReportOf(const std::exception& e);
 };
+
+// The default display's box, not yet shown: error icon, caption "Fehler", one OK button, the texts as
+// plain text (they may come from outside, such as an error code in a redirect).
+[[nodiscard]] std::unique_ptr<QMessageBox> NewErrorBox(const TErrorReport& report, QWidget* parent);
 
 // Runs work and shows any exception it throws in the error display; for slots and event handlers,
 // so that no exception crosses the event loop.

@@ -6,6 +6,7 @@
 #include "orma/controls/ov_Band.h"
 #include "orma/crypto/ov_Password_Tools.h"
 #include "orma/env/ov_Scale.h"
+#include "orma/platform/Application.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QFontMetrics>
@@ -111,8 +112,11 @@ protected:
 
 TEST_F(MainFormTest, ShowsTheDesignedTextsAndFonts) {
     EXPECT_EQ(form->windowTitle(), QStringLiteral("ORMA Admin Consent"));
-    EXPECT_TRUE(form->AutoSizeLabel1->Caption().startsWith(
-        QStringLiteral("Melden Sie sich mit einem Adminstratorkonto ihrer Organisation bei Microsoft an,")));
+    EXPECT_TRUE(form->AutoSizeLabel1->Caption().startsWith(QStringLiteral(
+        "Melden Sie sich mit einem Administratorkonto Ihrer Organisation bei Microsoft an, und "
+        "erteilen Sie ORMA")));
+    EXPECT_TRUE(form->AutoSizeLabel1->Caption().contains(
+        QStringLiteral("erscheint im Feld unten Ihre Mandanten-ID.")));
     EXPECT_TRUE(form->AutoSizeLabel1->Caption().endsWith(
         QStringLiteral("damit die Einrichtung von ORMA für den Mailabruf abgeschlossen werden kann.")));
     EXPECT_EQ(form->AutoSizeLabel1->BorderWidth(), 5);
@@ -160,8 +164,14 @@ TEST_F(MainFormTest, ATenantReportReplacesTheFieldAndAnErrorReportShowsTheBareMe
     EXPECT_EQ(form->Edit1->text(), QStringLiteral("T2"));
 
     form->Auth()->OnOAuthError(form->Auth(), Tov_OAuth20_ErrorType::etAuthError,
-                               QStringLiteral("access_denied"), QStringLiteral("the+user+declined"));
+                               QStringLiteral("access_denied"),
+                               QStringLiteral("AADSTS65004%3a+User+declined+to+consent+to+access+the+app."));
     EXPECT_EQ(test::ShownErrors(), QStringList({QStringLiteral("access_denied")}));
+    ASSERT_EQ(test::ShownErrorReports().size(), 1);
+    const TErrorReport& report = test::ShownErrorReports().first();
+    EXPECT_TRUE(report.explanation.startsWith(QStringLiteral("Die Berechtigungen wurden nicht erteilt")))
+        << report.explanation.toStdString();
+    EXPECT_EQ(report.details, QStringLiteral("AADSTS65004: User declined to consent to access the app."));
     EXPECT_EQ(form->Edit1->text(), QStringLiteral("T2"));
 }
 
@@ -174,6 +184,22 @@ TEST(MainFormStart, KeysThePasswordFieldsWithTheBuildSettingsKeyText) {
     const auto encoder = std::make_shared<TRijndaelEncoder>(BuildSettings::EncoderKeyText());
     EXPECT_EQ(encoder->Decode(field.Value().toString()), QStringLiteral("geheim"));
     EXPECT_EQ(field.Text(), QStringLiteral("geheim"));
+}
+
+TEST_F(MainFormTest, ABusyPortIsExplainedInGermanWithTheEnglishTextAsDetails) {
+    QTcpServer occupant;
+    ASSERT_TRUE(
+        occupant.listen(QHostAddress::LocalHost, Tov_CustomOAuth20Authenticator::DefaultListenerPort));
+    test::ShownErrorReports().clear();
+    RunGuarded([&] { form->JvBitmapButton1Click(); });
+    ASSERT_EQ(test::ShownErrorReports().size(), 1);
+    const TErrorReport& report = test::ShownErrorReports().first();
+    EXPECT_TRUE(report.text.startsWith(QStringLiteral(
+        "Die Anmeldung kann nicht starten, weil der Anschluss 2132 schon belegt ist. Wahrscheinlich läuft "
+        "das Programm bereits ein zweites Mal: Schließen Sie das andere Fenster von ORMA Admin Consent")))
+        << report.text.toStdString();
+    EXPECT_TRUE(report.details.startsWith(QStringLiteral("The redirect listener cannot listen on port 2132")))
+        << report.details.toStdString();
 }
 
 TEST_F(MainFormTest, AnErrorFromTheClickIsShownAndTheWindowStaysUsable) {

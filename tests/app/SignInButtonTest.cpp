@@ -108,5 +108,20 @@ TEST_F(SignInButtonTest, LightensUnderTheMouseAndDarkensWhenPressed) {
     EXPECT_LT(pressed.pixelColor(100, 3).lightness(), 255);
 }
 
+// Painted at the device pixels it covers: at 150 % and 200 % the button shows the picture made at that
+// many pixels, not the 100 % picture stretched.
+TEST_F(SignInButtonTest, IsPaintedAtDevicePixels) {
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(button, &leave);
+    for (const qreal ratio : {1.5, 2.0}) {
+        const QSize device(qRound(215 * ratio + 0.01), qRound(41 * ratio + 0.01));
+        QImage shown(device, QImage::Format_RGB888);
+        shown.setDevicePixelRatio(ratio);
+        button->render(&shown);
+        shown.setDevicePixelRatio(1);
+        EXPECT_EQ(shown, SignInPicture(device)) << ratio;
+    }
+}
+
 } // namespace
 } // namespace orma

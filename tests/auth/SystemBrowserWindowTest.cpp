@@ -1,8 +1,10 @@
 // The sign-in window for where the web view cannot be used, and the factory that falls back to it.
 #include "orma/auth/ov_SystemBrowserWindow.h"
+#include "orma/platform/DefaultBrowser.h"
+#include "orma/platform/ExplainedError.h"
 #include "tests/auth/AuthTestSupport.h"
 
-#include <QDesktopServices>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,13 +19,10 @@ namespace {
 const QString Address =
     QStringLiteral("https://login.example.test/organizations/adminconsent?response_type=code&state=e0E%3D");
 
-// Records what QDesktopServices::openUrl is asked to open, in place of the system browser.
-class TUrlRecorder : public QObject {
-    Q_OBJECT
-public:
+// Records what the default browser is asked to open, in place of the system browser.
+struct TUrlRecorder {
     QStringList opened;
-public slots:
-    void Open(const QUrl& url) { opened << QString::fromLatin1(url.toEncoded()); }
+    bool browserStarts = true;
 };
 
 QPushButton* VisibleButton(const QWidget& window, const QString& text) {
@@ -36,10 +35,13 @@ QPushButton* VisibleButton(const QWidget& window, const QString& text) {
 class SystemBrowserWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        QDesktopServices::setUrlHandler(QStringLiteral("http"), &recorder_, "Open");
+        SetDefaultBrowserOpener([this](const QUrl& url) {
+            recorder_.opened << QString::fromLatin1(url.toEncoded());
+            return recorder_.browserStarts;
+        });
         window_.SetStartAddressMaker([this] { return StartAddress(++made_); });
     }
-    void TearDown() override { QDesktopServices::unsetUrlHandler(QStringLiteral("http")); }
+    void TearDown() override { SetDefaultBrowserOpener({}); }
 
     // The start address that the window's n-th request for one gets.
     static QString StartAddress(int n) { return QStringLiteral("http://127.0.0.1:2132/start/%1").arg(n); }
@@ -62,7 +64,10 @@ protected:
 
     int made_ = 0;
     TUrlRecorder recorder_;
-    TSystemBrowserWindow window_{QStringLiteral("The browser window cannot be loaded: <b>no</b> plugin")};
+    TSystemBrowserWindow window_{
+        TErrorReport{QStringLiteral("Das Anmeldefenster <b>fehlt</b>."),
+                     {},
+                     QStringLiteral("The browser window cannot be loaded: no plugin")}};
 };
 
 TEST_F(SystemBrowserWindow, GivesTheReasonAsPlainTextAndStaysCompact) {
@@ -76,8 +81,8 @@ TEST_F(SystemBrowserWindow, GivesTheReasonAsPlainTextAndStaysCompact) {
         EXPECT_LT(window_.frameGeometry().height(), 900);
         window_.reject();
     });
-    EXPECT_TRUE(
-        texts.contains(QStringLiteral("Grund: The browser window cannot be loaded: <b>no</b> plugin")))
+    EXPECT_TRUE(texts.contains(QStringLiteral("Grund: Das Anmeldefenster <b>fehlt</b>.")) &&
+                texts.contains(QStringLiteral("Details: The browser window cannot be loaded: no plugin")))
         << texts.join('\n').toStdString();
     EXPECT_TRUE(recorder_.opened.isEmpty()) << "the system browser opens only when the user chooses it";
 }
@@ -128,19 +133,41 @@ TEST_F(SystemBrowserWindow, WaitingOffersToOpenAgainAndTheAddressToOpenByHand) {
     EXPECT_EQ(recorder_.opened, (QStringList{StartAddress(1), StartAddress(2)}));
 }
 
-TEST_F(SystemBrowserWindow, SaysSoWhenNoBrowserCouldBeStarted) {
-    // No handler for this scheme, and the offscreen platform opens no address at all.
-    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-    bool said = false;
+// Enter in the dialog, wherever the focus is, as the user presses it.
+void PressEnter(QWidget& window) {
+    QWidget* target = window.focusWidget() ? window.focusWidget() : &window;
+    QTest::keyClick(target, Qt::Key_Return);
+}
+
+TEST_F(SystemBrowserWindow, SaysAtOnceWhenNoBrowserCouldBeStartedAndOffersTheAddressToCopy) {
+    recorder_.browserStarts = false;
+    QStringList texts;
+    QString selected;
     NavigateAndThen([&] {
-        QTest::mouseClick(VisibleButton(window_, QStringLiteral("Im Standardbrowser anmelden")),
-                          Qt::LeftButton);
+        PressEnter(window_); // takes the offer
         for (const QLabel* label : window_.findChildren<QLabel*>())
-            said |= label->isVisible() &&
-                    label->text() == QStringLiteral("Der Standardbrowser konnte nicht gestartet werden.");
+            if (label->isVisible())
+                texts << label->text();
+        if (const auto* field = qobject_cast<QLineEdit*>(window_.focusWidget()))
+            selected = field->selectedText();
+        PressEnter(window_); // tries again
         window_.reject();
     });
-    EXPECT_TRUE(said);
+    EXPECT_TRUE(texts.contains(QStringLiteral("Der Standardbrowser konnte nicht gestartet werden.")))
+        << texts.join('\n').toStdString();
+    EXPECT_FALSE(texts.contains(QStringLiteral("Die Anmeldung wird im Standardbrowser fortgesetzt.")));
+    EXPECT_EQ(selected, Address) << "the address, selected for Ctrl+C";
+    EXPECT_EQ(recorder_.opened, (QStringList{StartAddress(1), StartAddress(2)}));
+}
+
+TEST_F(SystemBrowserWindow, EnterTakesTheOfferThenTheCancel) {
+    NavigateAndThen([&] {
+        PressEnter(window_);
+        EXPECT_NE(VisibleButton(window_, QStringLiteral("Abbrechen")), nullptr);
+        PressEnter(window_);
+    });
+    EXPECT_EQ(recorder_.opened, QStringList{StartAddress(1)});
+    EXPECT_EQ(window_.result(), QDialog::Rejected);
 }
 
 TEST(SystemBrowserFallbackFactory, MakesThePluginsWindowOrWhereThatFailsTheOfferWithTheReason) {
@@ -149,17 +176,18 @@ TEST(SystemBrowserFallbackFactory, MakesThePluginsWindowOrWhereThatFailsTheOffer
     TSystemBrowserFallbackFactory working([&]() -> IBrowserWindowFactory& { return plugin; });
     EXPECT_NE(dynamic_cast<TRecordingBrowserWindow*>(working.CreateBrowserWindow().get()), nullptr);
 
-    TSystemBrowserFallbackFactory missing(
-        []() -> IBrowserWindowFactory& { throw std::runtime_error("The browser window cannot be loaded"); });
+    TSystemBrowserFallbackFactory missing([]() -> IBrowserWindowFactory& {
+        throw EExplainedError(QStringLiteral("Das Anmeldefenster fehlt."),
+                              "The browser window cannot be loaded");
+    });
     const std::unique_ptr<IBrowserWindow> window = missing.CreateBrowserWindow();
     ASSERT_NE(dynamic_cast<TSystemBrowserWindow*>(window.get()), nullptr);
     QStringList texts;
     for (const QLabel* label : dynamic_cast<QWidget*>(window.get())->findChildren<QLabel*>())
         texts << label->text();
-    EXPECT_TRUE(texts.contains(QStringLiteral("Grund: The browser window cannot be loaded")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Grund: Das Anmeldefenster fehlt.")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Details: The browser window cannot be loaded")));
 }
 
 } // namespace
 } // namespace orma::test
-
-#include "SystemBrowserWindowTest.moc"

@@ -74,7 +74,7 @@ TEST(CollapseShutdown, NoPanelWithoutHolder) {
         TCollapsePanel panel;
         ADD_FAILURE() << "a panel was made without holder";
     } catch (const std::logic_error& e) {
-        EXPECT_STREQ(e.what(), "Kein gültiger Layoutkomponente für TCollapsePanel");
+        EXPECT_STREQ(e.what(), "Keine gültige Layoutkomponente für TCollapsePanel");
     }
     StartSubsystem();
 }

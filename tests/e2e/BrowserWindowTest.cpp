@@ -19,7 +19,9 @@ namespace {
 
 const QUrl Blank(QStringLiteral("about:blank"));
 const QString Page = QStringLiteral("data:text/html,<title>Seite</title><p>Anmeldung</p>");
-const QUrl StartAddress(QStringLiteral("http://127.0.0.1:2132/start/0123456789abcdef0123456789abcdef"));
+// A start address in a scheme that Qt hands to the handlers registered with it (web addresses go to
+// xdg-open), so that the test's recorder stands in for the system browser.
+const QUrl StartAddress(QStringLiteral("data:text/plain,start-0123456789abcdef0123456789abcdef"));
 constexpr int kWarmUpTimeoutMs = 60000;
 
 // The browser windows that exist, shown or hidden.
@@ -126,13 +128,14 @@ TEST_F(BrowserWindow, OuterSizeAndCaptionAreTheAuthenticatorsAndTheDesignedSizeO
     EXPECT_GT(view_->height(), dialog_->height() * 4 / 5);
 }
 
-TEST_F(BrowserWindow, AnEmptyCaptionGivesTheProgramsWindowTitle) {
+// Named apart from the main window, so that a screen reader's list of windows tells them apart.
+TEST_F(BrowserWindow, AnEmptyCaptionGivesATitleMadeFromTheProgramsWindowTitle) {
     QWidget mainWindow;
     mainWindow.setWindowTitle(QStringLiteral("Hauptfenster"));
     mainWindow.show();
     mainWindow.activateWindow();
     window_->SetCaption(QString());
-    EXPECT_EQ(dialog_->windowTitle(), QStringLiteral("Hauptfenster"));
+    EXPECT_EQ(dialog_->windowTitle(), QStringLiteral("Bei Microsoft anmelden – Hauptfenster"));
 }
 
 TEST_F(BrowserWindow, AKeptWindowTheUserMovedAndResizedIsShownAgainUnchanged) {
@@ -164,11 +167,11 @@ class BrowserWindowChoice : public BrowserWindow {
 protected:
     void SetUp() override {
         BrowserWindow::SetUp();
-        QDesktopServices::setUrlHandler(QStringLiteral("http"), &recorder_, "Open");
+        QDesktopServices::setUrlHandler(QStringLiteral("data"), &recorder_, "Open");
         // The system browser is handed a start address, never the page's own address.
         window_->SetStartAddressMaker([] { return StartAddress.toString(); });
     }
-    void TearDown() override { QDesktopServices::unsetUrlHandler(QStringLiteral("http")); }
+    void TearDown() override { QDesktopServices::unsetUrlHandler(QStringLiteral("data")); }
 
     QPushButton* Button(const QString& text) const {
         for (QPushButton* button : dialog_->findChildren<QPushButton*>())

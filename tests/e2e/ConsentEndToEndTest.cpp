@@ -96,7 +96,8 @@ TEST_F(ConsentEndToEnd, CancelReportsTheErrorBeforeTheWindowCloses) {
 
 TEST_F(ConsentEndToEnd, WindowClosedByTheUserIsShownAgainByTheNextConsent) {
     QWidget mainWindow;
-    mainWindow.setGeometry(150, 120, 500, 400);
+    // With room around it on the 1600 × 1200 screen for the 1000 × 900 window centred on it.
+    mainWindow.setGeometry(550, 400, 500, 400);
     mainWindow.show();
     auto simulator = Simulator("");
     QPointer<QDialog> firstWindow;

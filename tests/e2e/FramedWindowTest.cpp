@@ -1,9 +1,9 @@
 // The browser window under a window manager that frames it: the frame is known only after the first
 // show, and the outer size must still be the one asked for.
 #include "orma/auth/ov_SimpleEdgeBrowserWindow.Loader.h"
+#include "tests/e2e/WindowManager.h"
 
 #include <QDialog>
-#include <QProcess>
 #include <QTest>
 #include <QTimer>
 #include <QWebEngineView>
@@ -14,32 +14,16 @@ namespace {
 
 constexpr int kWaitMs = 30000;
 
-// evilwm frames each window with a border of its own and needs no configuration; it runs while the
-// tests of this suite do.
+// The window manager runs while the tests of this suite do.
 class FramedBrowserWindow : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        windowManager_ = new QProcess;
-        windowManager_->start(QStringLiteral("evilwm"), {QStringLiteral("-bw"), QStringLiteral("3"),
-                                                         QStringLiteral("-fn"), QStringLiteral("fixed")});
-        ASSERT_TRUE(windowManager_->waitForStarted(kWaitMs)) << "evilwm (package evilwm) is needed";
-        // Ready once it frames a new window.
-        const bool framing = QTest::qWaitFor(
-            [] {
-                QWidget probe;
-                probe.show();
-                return QTest::qWaitFor([&] { return probe.frameGeometry() != probe.geometry(); }, 500);
-            },
-            kWaitMs);
-        ASSERT_TRUE(framing) << "the window manager framed no window";
-    }
+    static void SetUpTestSuite() { windowManager_ = new TWindowManager; }
     static void TearDownTestSuite() {
-        windowManager_->terminate();
-        windowManager_->waitForFinished(kWaitMs);
         delete windowManager_;
+        windowManager_ = nullptr;
     }
 
-    static inline QProcess* windowManager_ = nullptr;
+    static inline TWindowManager* windowManager_ = nullptr;
 };
 
 const QString Page = QStringLiteral("data:text/html,<title>Seite</title><p>Anmeldung</p>");
@@ -59,7 +43,8 @@ void NavigateAndThen(IBrowserWindow& window, QDialog& dialog, const std::functio
 
 TEST_F(FramedBrowserWindow, FirstShowHasTheOuterSizeAskedForAndIsCentredOverTheMainWindow) {
     QWidget mainWindow;
-    mainWindow.setGeometry(150, 120, 500, 400);
+    // With room around it on the 1600 × 1200 screen for the 1000 × 900 window centred on it.
+    mainWindow.setGeometry(550, 400, 500, 400);
     mainWindow.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&mainWindow));
     const auto window = LoadBrowserWindowFactory().CreateBrowserWindow();

@@ -122,7 +122,7 @@ void TProgramDriver::TearDown() {
     simulator.reset();
 }
 
-bool ClickSignIn(TForm55& form, const std::function<void(QDialog*)>& whileOpen) {
+bool ClickSignIn(TForm55& form, const std::function<void(QDialog*)>& whileOpen, TSignInBy by) {
     bool windowSeen = false;
     // Armed before the click: a sign-in that never finishes must not leave the test waiting in the
     // modal loop, however long the window takes to appear.
@@ -135,16 +135,27 @@ bool ClickSignIn(TForm55& form, const std::function<void(QDialog*)>& whileOpen) 
         }
     });
     watchdog.start(kSignInTimeoutMs);
-    // Tied to the watchdog, so that it is dropped should the click return without a modal loop.
-    if (whileOpen)
-        QTimer::singleShot(0, &watchdog, [&windowSeen, &whileOpen] {
-            if (!QTest::qWaitFor([] { return ActiveModalDialog() != nullptr; }, kPageTimeoutMs))
-                return;
-            windowSeen = true;
-            whileOpen(ActiveModalDialog());
-        });
-    const QPoint centre = form.JvBitmapButton1->mapTo(&form, form.JvBitmapButton1->rect().center());
-    QTest::mouseClick(form.windowHandle(), Qt::LeftButton, {}, centre);
+    // Polls from whatever loop runs, the window's modal one included, so that it also finds a window
+    // that opens after the click has returned (the mnemonic presses the button a moment later).
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QDialog* window = ActiveModalDialog();
+        if (!window)
+            return;
+        poll.stop();
+        windowSeen = true;
+        if (whileOpen)
+            whileOpen(window);
+    });
+    poll.start(20);
+    if (by == TSignInBy::Mouse) {
+        const QPoint centre = form.JvBitmapButton1->mapTo(&form, form.JvBitmapButton1->rect().center());
+        QTest::mouseClick(form.windowHandle(), Qt::LeftButton, {}, centre);
+        return windowSeen;
+    }
+    QTest::keyClick(form.windowHandle(), Qt::Key_B, Qt::AltModifier);
+    // Until the window has come and gone again.
+    (void)QTest::qWaitFor([&] { return windowSeen && ActiveModalDialog() == nullptr; }, kSignInTimeoutMs);
     return windowSeen;
 }
 

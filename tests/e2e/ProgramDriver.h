@@ -33,10 +33,14 @@ inline const QString kTenant = QStringLiteral("5e6f7a8b-9c0d-4e1f-a2b3-c4d5e6f7a
 [[nodiscard]] QImage Screenshot(QWidget* window);
 [[nodiscard]] QImage ScreenshotOfPage(const QString& html);
 
-// A real mouse click on the form's sign-in button, through the window system's input path. It returns
-// when the sign-in window has closed, at once when none opens; whileOpen, when given, runs inside its
-// modal loop, and the result says whether it ran.
-bool ClickSignIn(TForm55& form, const std::function<void(QDialog*)>& whileOpen = {});
+enum class TSignInBy { Mouse, Keyboard };
+
+// A real mouse click on the form's sign-in button, or its mnemonic Alt+B typed into the form, through
+// the window system's input path. It returns when the sign-in window has closed, at once when none
+// opens after a click; whileOpen, when given, runs inside its modal loop, and the result says whether
+// the window was seen.
+bool ClickSignIn(TForm55& form, const std::function<void(QDialog*)>& whileOpen = {},
+                 TSignInBy by = TSignInBy::Mouse);
 
 class TProgramDriver : public ::testing::Test {
 protected:

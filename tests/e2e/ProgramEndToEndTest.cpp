@@ -3,6 +3,7 @@
 #include "app/BuildSettings.h"
 #include "app/MS365_ORMA_Admin_consent.MainForm.h"
 #include "app/SignInButton.h"
+#include "orma/platform/Application.h"
 #include "tests/auth/AuthTestSupport.h"
 #include "tests/e2e/ProgramDriver.h"
 #include "tests/support/TestEnvironment.h"
@@ -78,8 +79,9 @@ protected:
         form->Auth()->SetAuthorizationEndpoint(endpoint.toString(QUrl::DecodeReserved));
     }
 
-    void ClickSignIn(const std::function<void(QDialog*)>& whileOpen = {}) {
-        browserSeen = test::ClickSignIn(*form, whileOpen);
+    void ClickSignIn(const std::function<void(QDialog*)>& whileOpen = {},
+                     test::TSignInBy by = test::TSignInBy::Mouse) {
+        browserSeen = test::ClickSignIn(*form, whileOpen, by);
     }
 
     // A real mouse click on one of the simulator page's buttons ("accept" or "cancel"), repeated
@@ -119,12 +121,39 @@ TEST_F(ProgramEndToEnd, ConsentShowsTheTenantAndASecondConsentOverwritesIt) {
     EXPECT_TRUE(test::ShownErrors().isEmpty()) << test::ShownErrors().join('\n').toStdString();
 }
 
-TEST_F(ProgramEndToEnd, CancelShowsTheBareErrorCodeAndLeavesTheField) {
+TEST_F(ProgramEndToEnd, CancelShowsTheBareErrorCodeExplainedAndLeavesTheField) {
     form->Edit1->setText(QStringLiteral("vorher"));
+    // What the browser window shows behind the error box, which is shown while it is still open.
+    bool webViewBehindTheBox = true;
+    TApplication::SetErrorDisplay([&](const TErrorReport& report) {
+        const QDialog* browser = ActiveModalDialog();
+        const auto* view = browser ? browser->findChild<QWebEngineView*>() : nullptr;
+        webViewBehindTheBox = view && view->isVisible();
+        test::ShownErrors().append(report.text);
+        test::ShownErrorReports().append(report);
+    });
+    test::ShownErrorReports().clear();
     ClickSignIn([](QDialog* browser) { ClickPageButton(browser, "cancel"); });
+    test::RecordShownErrors();
     EXPECT_TRUE(browserSeen);
     EXPECT_EQ(test::ShownErrors().join('\n').toStdString(), "access_denied");
+    ASSERT_EQ(test::ShownErrorReports().size(), 1);
+    const TErrorReport& report = test::ShownErrorReports().first();
+    EXPECT_TRUE(report.explanation.startsWith(QStringLiteral("Die Berechtigungen wurden nicht erteilt")));
+    EXPECT_TRUE(report.details.startsWith(
+        QStringLiteral("AADSTS65004: User declined to consent to access the app.\r\nTrace ID: ")))
+        << report.details.toStdString();
+    EXPECT_FALSE(webViewBehindTheBox) << "the page written for a browser tab showed in the window";
     EXPECT_EQ(form->Edit1->text().toStdString(), "vorher");
+}
+
+TEST_F(ProgramEndToEnd, TheKeyboardAloneStartsTheSignIn) {
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    ASSERT_TRUE(form->Edit1->hasFocus());
+    ClickSignIn([](QDialog* browser) { ClickPageButton(browser, "accept"); }, test::TSignInBy::Keyboard);
+    EXPECT_TRUE(browserSeen);
+    EXPECT_EQ(form->Edit1->text().toStdString(), kFirstTenant);
 }
 
 TEST_F(ProgramEndToEnd, ClosingTheBrowserWindowShowsNothing) {
@@ -143,10 +172,17 @@ TEST_F(ProgramEndToEnd, ABusyPortIsReportedAndTheButtonWorksAgainAfterwards) {
     {
         QTcpServer occupant;
         ASSERT_TRUE(occupant.listen(QHostAddress::LocalHost, kListenerPort));
+        test::ShownErrorReports().clear();
         ClickSignIn();
-        ASSERT_EQ(test::ShownErrors().size(), 1);
-        EXPECT_TRUE(test::ShownErrors().first().contains(QString::number(kListenerPort)))
-            << test::ShownErrors().first().toStdString();
+        ASSERT_EQ(test::ShownErrorReports().size(), 1);
+        // German first, naming the likely cause and what to do; the English text as details.
+        const TErrorReport& report = test::ShownErrorReports().first();
+        EXPECT_TRUE(report.text.contains(
+                        QStringLiteral("Wahrscheinlich läuft das Programm bereits ein zweites Mal")) &&
+                    report.text.contains(QString::number(kListenerPort)))
+            << report.text.toStdString();
+        EXPECT_TRUE(report.details.contains(QStringLiteral("Address already in use")))
+            << report.details.toStdString();
         EXPECT_EQ(ActiveModalDialog(), nullptr);
     }
     test::ShownErrors().clear();
@@ -193,7 +229,8 @@ TEST_F(ProgramEndToEnd, TheWebEngineWarmsUpAfterTheFirstPaintAndTheFirstClickSho
 }
 
 // The pictures of the README, written when ORMA_SCREENSHOT_DIR names a folder: the simulator's
-// consent page in the browser window, and the main window showing the tenant.
+// consent page in the browser window, and the main window showing the tenant (screenshot-100.png at
+// 100 %, screenshot-150.png at 150 % and so on).
 TEST_F(ProgramEndToEnd, Screenshots) {
     const QString folder = qEnvironmentVariable("ORMA_SCREENSHOT_DIR");
     if (folder.isEmpty())
@@ -206,7 +243,10 @@ TEST_F(ProgramEndToEnd, Screenshots) {
     form->activateWindow();
     // Under a window manager-less Xvfb activation may never be reported; the picture is taken anyway.
     (void)QTest::qWaitForWindowActive(form.get());
-    EXPECT_TRUE(test::Screenshot(form.get()).save(folder + "/screenshot.png"));
+    // The main window, sign-in button included, at the scale it runs at (QT_SCALE_FACTOR).
+    const int percent = qRound(form->devicePixelRatioF() * 100);
+    EXPECT_TRUE(
+        test::Screenshot(form.get()).save(folder + QStringLiteral("/screenshot-%1.png").arg(percent)));
 }
 
 // The program as a process of its own: this test program started again with only the test below, which

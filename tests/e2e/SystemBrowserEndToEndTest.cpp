@@ -226,7 +226,7 @@ TEST_F(SystemBrowserEndToEnd, CancellingTheWaitClosesTheWindowAndTheNextSignInSh
     EXPECT_EQ(form->Edit1->text(), kTenant);
 }
 
-TEST_F(SystemBrowserEndToEnd, TheBrowserWindowHasTheProgramsTitleAndTheDesignedOuterSize) {
+TEST_F(SystemBrowserEndToEnd, TheBrowserWindowIsNamedApartFromTheMainWindowAndHasTheDesignedOuterSize) {
     QString title;
     QSize outer;
     ClickSignIn([&](QDialog* browser) {
@@ -235,7 +235,7 @@ TEST_F(SystemBrowserEndToEnd, TheBrowserWindowHasTheProgramsTitleAndTheDesignedO
         outer = browser->frameGeometry().size();
         browser->close();
     });
-    EXPECT_EQ(title, form->windowTitle());
+    EXPECT_EQ(title, QStringLiteral("Bei Microsoft anmelden – ") + form->windowTitle());
     EXPECT_EQ(outer, QSize(1000, 900));
 }
 

@@ -20,14 +20,15 @@ namespace {
 
 class SystemBrowserFallback : public TProgramDriver {
 protected:
-    // Signs in through the offer and returns the reason the offer gave.
+    // Signs in through the offer and returns the reason the offer gave, its details on a line of their own.
     QString SignInThroughTheOffer() {
         QString reason;
         ClickSignIn([&](QDialog* window) {
             EXPECT_EQ(window->findChild<QWebEngineView*>(), nullptr);
             for (const QLabel* label : window->findChildren<QLabel*>())
-                if (label->isVisible() && label->text().startsWith(QStringLiteral("Grund: ")))
-                    reason = label->text();
+                if (label->isVisible() && (label->text().startsWith(QStringLiteral("Grund: ")) ||
+                                           label->text().startsWith(QStringLiteral("Details: "))))
+                    reason += label->text() + QLatin1Char('\n');
             QPushButton* choice = SystemBrowserButton(window);
             ASSERT_NE(choice, nullptr);
             window->activateWindow();
@@ -59,7 +60,9 @@ TEST_F(SystemBrowserFallback, WithoutTheWebViewTheSystemBrowserCompletesTheConse
         standIn.SetDecision("accept");
         const QString reason = SignInThroughTheOffer();
         EXPECT_TRUE(browserSeen);
-        EXPECT_TRUE(reason.contains(QStringLiteral("The browser window cannot be loaded")))
+        // The German reason names what to do; the technical text stays as details.
+        EXPECT_TRUE(reason.startsWith(QStringLiteral("Grund: Das Anmeldefenster fehlt")) &&
+                    reason.contains(QStringLiteral("\nDetails: The browser window cannot be loaded")))
             << reason.toStdString();
         EXPECT_EQ(form->Edit1->text(), kTenant);
         EXPECT_EQ(ActiveModalDialog(), nullptr);
@@ -80,7 +83,10 @@ TEST_F(SystemBrowserFallback, WithoutTheWebViewTheSystemBrowserCompletesTheConse
         standIn.SetDecision("cancel");
         const QString reason = SignInThroughTheOffer();
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", sandbox);
-        EXPECT_TRUE(reason.contains(QStringLiteral("root"))) << reason.toStdString();
+        EXPECT_TRUE(reason.startsWith(QStringLiteral(
+                        "Grund: Das Programm läuft mit den Rechten des Administrators root")) &&
+                    reason.contains(QStringLiteral("\nDetails: The browser window cannot be opened")))
+            << reason.toStdString();
         EXPECT_EQ(ShownErrors(), QStringList{QStringLiteral("access_denied")});
         EXPECT_EQ(ActiveModalDialog(), nullptr);
     }

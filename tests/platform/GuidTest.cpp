@@ -7,8 +7,8 @@ namespace orma {
 namespace {
 
 TEST(Guid, IsNewUpperCaseAndBraced) {
-    const QRegularExpression form(QStringLiteral(
-        "^\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}$"));
+    const QRegularExpression form(
+        QStringLiteral("^\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}$"));
     const QString a = NewGuidText();
     const QString b = NewGuidText();
     EXPECT_EQ(a.size(), 38);

@@ -128,7 +128,7 @@ TEST(Application, TheErrorBoxShowsItsMessageAsPlainText) {
     });
     poll.start(10);
     TApplication::ShowError(QStringLiteral("<b>access_denied</b>"));
-    TApplication::SetErrorDisplay([](const QString& message) { test::ShownErrors().append(message); });
+    test::RecordShownErrors();
     EXPECT_EQ(shown, QStringLiteral("<b>access_denied</b>"));
     EXPECT_EQ(format, Qt::PlainText);
 }

@@ -61,9 +61,9 @@ TEST(ThreadHandOver, EachStepRunsInItsOwnTurn) {
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
 
-    EXPECT_EQ(order, (QStringList{QStringLiteral("first"), QStringLiteral("first done"),
-                                  QStringLiteral("between"), QStringLiteral("second"),
-                                  QStringLiteral("posted by first")}));
+    EXPECT_EQ(order,
+              (QStringList{QStringLiteral("first"), QStringLiteral("first done"), QStringLiteral("between"),
+                           QStringLiteral("second"), QStringLiteral("posted by first")}));
 }
 
 // Steps still queued when the hand-over is destroyed are dropped, not run on a destroyed owner.

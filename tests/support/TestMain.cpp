@@ -21,7 +21,7 @@ public:
     ProgramEnvironment(int& argc, char** argv) : argc_(argc), argv_(argv) {}
     void SetUp() override {
         sequence_ = std::make_unique<TStartupSequence>(argc_, argv_, ProgramModules());
-        TApplication::SetErrorDisplay([](const QString& message) { ShownErrors().append(message); });
+        RecordShownErrors();
     }
     void TearDown() override { sequence_.reset(); }
 
@@ -43,6 +43,18 @@ std::chrono::seconds TestBudget() {
 QStringList& ShownErrors() {
     static QStringList errors;
     return errors;
+}
+
+QList<TErrorReport>& ShownErrorReports() {
+    static QList<TErrorReport> reports;
+    return reports;
+}
+
+void RecordShownErrors() {
+    TApplication::SetErrorDisplay([](const TErrorReport& report) {
+        ShownErrors().append(report.text);
+        ShownErrorReports().append(report);
+    });
 }
 
 QString TempFolder() {

@@ -4,7 +4,8 @@
 #
 #   --own-network  a network namespace of its own holding only the loopback link, so that the program's
 #                  fixed port, and a free port once asked for, stay free whatever else runs on this machine
-#   --display      a private Xvfb on a display it picks itself; Xvfb gets the test program's death as
+#   --display      a private Xvfb on a display it picks itself (its screen WIDTHxHEIGHT from
+#                  ORMA_TEST_SCREEN, 1600x1200 when unset); Xvfb gets the test program's death as
 #                  its parent-death signal, so it ends however the test program ends (even killed), and
 #                  it also ends when its last client has gone (for a PROGRAM that runs the test as a
 #                  child and waits for all its children, such as strace)
@@ -56,8 +57,10 @@ if [ "$display" = 1 ]; then
     # Opened for reading and writing, so that opening it does not wait for Xvfb.
     exec 3<>"$folder/display"
     # Xvfb gets a clean environment: the test's preloads and sanitizer options are not meant for it.
+    screen="${ORMA_TEST_SCREEN:-1600x1200}"
+    [[ "$screen" =~ ^[0-9]+x[0-9]+$ ]] || fail "ORMA_TEST_SCREEN must be WIDTHxHEIGHT, not \"$screen\""
     env -i PATH="$PATH" setpriv --pdeathsig TERM -- \
-        Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -terminate >"$folder/xvfb.log" 2>&1 &
+        Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -terminate >"$folder/xvfb.log" 2>&1 &
     xvfb=$!
     number=""
     waited=0

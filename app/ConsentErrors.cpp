@@ -1,0 +1,75 @@
+#include "app/ConsentErrors.h"
+
+#include <QByteArray>
+#include <array>
+#include <utility>
+
+namespace orma {
+namespace {
+
+// The codes of RFC 6749 §4.1.2.1 that the identity platform sends most.
+const std::array<std::pair<const char*, const char*>, 6> kSentences{{
+    {"access_denied", "Die Berechtigungen wurden nicht erteilt: Die Anmeldung wurde abgebrochen oder die "
+                      "Zustimmung abgelehnt. Melden Sie sich erneut an und stimmen Sie zu, wenn Sie ORMA den "
+                      "Mailabruf erlauben wollen."},
+    {"consent_required", "Für diese Anmeldung ist die Zustimmung eines Administrators nötig. Melden Sie sich "
+                         "mit einem Administratorkonto Ihrer Organisation an."},
+    {"invalid_request", "Die Anmeldeanfrage wurde von Microsoft nicht angenommen. Versuchen Sie es erneut; "
+                        "bleibt der Fehler, geben Sie die Details an den Support von ORMA weiter."},
+    {"unauthorized_client",
+     "Die Anwendung ORMA ist für diese Anmeldung nicht zugelassen. Geben Sie die Details "
+     "an den Support von ORMA weiter."},
+    {"server_error", "Bei Microsoft ist ein Fehler aufgetreten. Versuchen Sie es später erneut."},
+    {"temporarily_unavailable",
+     "Der Anmeldedienst von Microsoft ist vorübergehend nicht erreichbar. Versuchen "
+     "Sie es in einigen Minuten erneut."},
+}};
+
+const char kGeneralSentence[] =
+    "Die Anmeldung bei Microsoft ist mit diesem Fehler beendet worden; die "
+    "Berechtigungen wurden nicht erteilt. Versuchen Sie es erneut; bleibt der Fehler, "
+    "geben Sie den Fehlercode und die Details an den Support von ORMA weiter.";
+
+QString SentenceFor(const QString& code) {
+    for (const auto& [known, sentence] : kSentences)
+        if (code == QLatin1String(known))
+            return QString::fromUtf8(sentence);
+    return QString::fromUtf8(kGeneralSentence);
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The description arrives as a query value: "+" stands for a blank there, "%" and two hexadecimal
+// digits for a byte of UTF-8. A "%" that begins no such escape stays as it is.
+QString Decoded(const QString& queryValue) {
+    const QByteArray raw = queryValue.toUtf8();
+    QByteArray bytes;
+    bytes.reserve(raw.size());
+    for (qsizetype at = 0; at < raw.size(); ++at) {
+        const int high = raw[at] == '%' && at + 2 < raw.size() ? HexDigit(raw[at + 1]) : -1;
+        const int low = high >= 0 ? HexDigit(raw[at + 2]) : -1;
+        if (low >= 0) {
+            bytes += static_cast<char>(high * 16 + low);
+            at += 2;
+        } else {
+            bytes += raw[at] == '+' ? ' ' : raw[at];
+        }
+    }
+    return QString::fromUtf8(bytes);
+}
+
+} // namespace
+
+TErrorReport ConsentErrorReport(const QString& code, const QString& description) {
+    return {code, SentenceFor(code), Decoded(description)};
+}
+
+} // namespace orma
