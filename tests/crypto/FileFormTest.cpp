@@ -5,6 +5,7 @@
 #include "tests/crypto/EncoderTestData.h"
 #include "tests/support/SystemFaults.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +18,11 @@
 
 namespace orma {
 namespace {
+
+// The system's reason as Qt words it, in the language of the translation the application loaded.
+QString SystemReason(const char* english) {
+    return QCoreApplication::translate("QIODevice", english);
+}
 
 using test::Encoder;
 using test::kKeyText;
@@ -166,7 +172,7 @@ TEST_F(FileForm, FailuresLeaveTheFileAsItWasAndNothingBesideIt) {
                 message = Rewrite(encode, path);
                 break;
             }
-            EXPECT_TRUE(message.contains(QLatin1String(c.cause))) << message.toStdString();
+            EXPECT_TRUE(message.contains(SystemReason(c.cause))) << message.toStdString();
             if (c.fault == TFault::MissingFile) {
                 EXPECT_EQ(Entries(folder), "");
                 continue;
@@ -192,7 +198,7 @@ TEST_F(FileForm, FullFileSystemLeavesTheFileAsItWasAndNothingBesideIt) {
             const QByteArray original = RandomBytes(kSize, 11);
             const QString path = Write(original, folder + QStringLiteral("/data.bin"));
             const QString message = Rewrite(encode, path);
-            EXPECT_TRUE(message.contains(QLatin1String("No space left on device"))) << message.toStdString();
+            EXPECT_TRUE(message.contains(SystemReason("No space left on device"))) << message.toStdString();
             EXPECT_TRUE(Read(path) == original) << "byte for byte";
             EXPECT_EQ(Entries(folder), "data.bin");
         }
@@ -332,7 +338,7 @@ TEST_F(FileForm, SymbolicLinksAreFollowed) {
     }
     ASSERT_TRUE(QFile::link(QStringLiteral("nowhere.bin"), Path(QStringLiteral("dangling.txt"))));
     EXPECT_TRUE(Rewrite(true, Path(QStringLiteral("dangling.txt")))
-                    .contains(QLatin1String("No such file or directory")));
+                    .contains(SystemReason("No such file or directory")));
     EXPECT_TRUE(QFileInfo(Path(QStringLiteral("dangling.txt"))).isSymLink());
 }
 
