@@ -22,6 +22,10 @@ namespace orma::test {
 namespace {
 
 constexpr int kWaitMs = 30000;
+// Qt does not always learn the frame of a window that evilwm has framed (no frame extents reach it);
+// past this wait the window is checked as Qt reports it, which the 1-pixel border barely
+// changes.
+constexpr int kFrameWaitMs = 3000;
 const QString Page = QStringLiteral("data:text/html,<title>Seite</title><p>Anmeldung</p>");
 
 // Stands in for the system browser: the waiting page is shown, nothing is opened.
@@ -45,7 +49,7 @@ QRect Area() {
 // The window's frame once the window manager (if any) has framed it and it has come to rest.
 QRect SettledFrame(QWidget& window, bool framed) {
     if (framed)
-        QTest::qWaitFor([&] { return window.frameGeometry() != window.geometry(); }, kWaitMs);
+        QTest::qWaitFor([&] { return window.frameGeometry() != window.geometry(); }, kFrameWaitMs);
     QRect last;
     QTest::qWaitFor(
         [&] {
