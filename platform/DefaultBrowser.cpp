@@ -1,5 +1,6 @@
 #include "orma/platform/DefaultBrowser.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QPointer>
 #include <QProcess>
@@ -13,10 +14,11 @@ TBrowserOpener& Opener() {
 }
 
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-// The opener is not the caller's child: closing the window that asked must not end the browser
-// that xdg-open may be waiting for. It deletes itself when it ends.
+// The opener is the application object's child, not the caller's: closing the window that asked must
+// not end the browser that xdg-open may be waiting for. It deletes itself when it ends, or goes with
+// the application object (ending xdg-open, not the browser it started).
 void RunXdgOpen(const QUrl& url, QObject* context, std::function<void()> failed) {
-    auto* opener = new QProcess;
+    auto* opener = new QProcess(QCoreApplication::instance());
     const QPointer<QObject> guard(context);
     const auto report = [guard, failed = std::move(failed)] {
         if (guard)
