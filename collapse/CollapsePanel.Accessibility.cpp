@@ -16,7 +16,7 @@ public:
 
     [[nodiscard]] QString text(QAccessible::Text t) const override {
         const QString own = QAccessibleWidget::text(t);
-        return t == QAccessible::Name && own.isEmpty() ? Panel()->Caption() : own;
+        return t == QAccessible::Name && own.isEmpty() ? CaptionAsShown() : own;
     }
 
     [[nodiscard]] QAccessible::State state() const override {
@@ -47,6 +47,10 @@ public:
 
 private:
     [[nodiscard]] TCollapsePanel* Panel() const { return static_cast<TCollapsePanel*>(widget()); }
+    // The header draws "&&" as one "&": the name is what the user sees.
+    [[nodiscard]] QString CaptionAsShown() const {
+        return Panel()->CaptionDoubleAmpersand().replace(QStringLiteral("&&"), QStringLiteral("&"));
+    }
 };
 
 QAccessibleInterface* CollapsePanelFactory(const QString& className, QObject* object) {
@@ -70,6 +74,11 @@ void TCollapsePanel::NotifyExpandedChanged() {
     changed.expanded = true;
     changed.collapsed = true;
     QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
+void TCollapsePanel::NotifyCaptionChanged() {
+    QAccessibleEvent event(this, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&event);
 }
 

@@ -476,6 +476,8 @@ void TCollapsePanel::paintEvent(QPaintEvent* e) {
     try {
         if (TCollapsStyle* style = Style())
             style->Paint(this);
+        if (hasFocus() && !AsPanel())
+            DrawFocusFrame(painter);
     } catch (...) {
         fCanvas = nullptr;
         throw;
@@ -519,6 +521,7 @@ void TCollapsePanel::SetCaption(const QString& value) {
         return;
     fCaption = value;
     update();
+    NotifyCaptionChanged();
     emit CaptionChanged(value);
 }
 
@@ -549,6 +552,25 @@ void TCollapsePanel::mousePressEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton || childAt(e->position().toPoint()))
         return;
     Toggle();
+}
+
+void TCollapsePanel::DrawFocusFrame(QPainter& painter) const {
+    // Shown once the keyboard has moved the focus, as native controls do; inverted dots, as the classic
+    // focus rectangle, stand out on any header colour.
+    const TCollapsStyle* collapseStyle = Style();
+    if (!collapseStyle || !window()->testAttribute(Qt::WA_KeyboardFocusChange))
+        return;
+    constexpr int inset = 2;
+    const qreal ratio = painter.device()->devicePixelRatio();
+    QPen dots(Qt::white, std::max(1.0, std::floor(ratio)), Qt::DotLine);
+    dots.setCosmetic(true);
+    painter.save();
+    painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    painter.setPen(dots);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(
+        collapseStyle->GetCollapsePanelHeaderRect(this).adjusted(inset, inset, -inset - 1, -inset - 1));
+    painter.restore();
 }
 
 // A panel in the Tab chain toggles from the keyboard as a click toggles it.

@@ -419,9 +419,12 @@ private:
     [[nodiscard]] bool FocusCameBackwards(const QWidget* old, const QWidget* now) const;
     void PassFocusOn(QWidget* old, QWidget* now);
     // Assistive technology (CollapsePanel.Accessibility.cpp): the factory, installed by the first
-    // panel, and the note that the panel's expanded state changed.
+    // panel, and the notes that the panel's expanded state or its caption changed.
     static void InstallAccessibility();
     void NotifyExpandedChanged();
+    void NotifyCaptionChanged();
+    // The keyboard's place: a focus frame inside the header.
+    void DrawFocusFrame(QPainter& painter) const;
     // Components the panel owns: objects hanging on it other than its child controls and its own
     // layout, such as a timer or an action (the toolkit's components with the panel as owner).
     [[nodiscard]] bool OwnsComponents() const;

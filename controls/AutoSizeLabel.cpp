@@ -131,6 +131,7 @@ void TAutoSizeLabel::SetCaption(const QString& value) {
         return;
     fCaption = value;
     ContentChanged();
+    NotifyAccessibleTextChanged(this, QAccessible::NameChanged);
     emit CaptionChanged(value);
 }
 
@@ -139,6 +140,7 @@ void TAutoSizeLabel::SetDescription(const QString& value) {
         return;
     fDescription = value;
     ContentChanged();
+    NotifyAccessibleTextChanged(this, QAccessible::DescriptionChanged);
     emit DescriptionChanged(value);
 }
 

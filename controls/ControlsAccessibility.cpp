@@ -47,6 +47,11 @@ QString PlainHtmlText(const QString& text) {
     return plain.remove(kSoftHyphen).simplified();
 }
 
+void NotifyAccessibleTextChanged(QObject* control, QAccessible::Event type) {
+    QAccessibleEvent event(control, type);
+    QAccessible::updateAccessibility(&event);
+}
+
 void InstallControlsAccessibility() {
     static const bool installed = [] {
         QAccessible::installFactory(ControlsFactory);

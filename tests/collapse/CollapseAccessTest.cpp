@@ -1,10 +1,11 @@
 // A collapse panel for keyboard and screen-reader users: the focus never rests on a child hidden in a
-// collapsed panel, a panel that takes the focus toggles with Space and Enter, and Qt's accessibility
-// interface reports the caption, the state and the toggle action.
+// collapsed panel, a panel that takes the focus toggles with Space and Enter and shows a focus frame,
+// and Qt's accessibility interface reports the caption as shown, the state and the toggle action.
 #include "orma/collapse/CollapsePanel.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -85,6 +86,26 @@ TEST_F(CollapseAccess, APanelThatTakesTheFocusTogglesWithSpaceAndEnter) {
     EXPECT_TRUE(panel->hasFocus());
 }
 
+TEST_F(CollapseAccess, APanelWithTheFocusShowsAFocusFrameInItsHeader) {
+    panel->setFocusPolicy(Qt::StrongFocus);
+    above->setFocus();
+    const QImage without = panel->grab().toImage();
+    Press(Qt::Key_Tab); // a keyboard user's way in: a click shows no frame, as with native controls
+    ASSERT_TRUE(panel->hasFocus());
+    const QImage with = panel->grab().toImage();
+    ASSERT_EQ(with.size(), without.size());
+    const int ratio = qRound(with.devicePixelRatio());
+    const int contentTop = inside1->y() * ratio;
+    int changedInHeader = 0;
+    for (int y = 0; y < with.height(); ++y)
+        for (int x = 0; x < with.width(); ++x)
+            if (with.pixel(x, y) != without.pixel(x, y)) {
+                ASSERT_LT(y, contentTop) << "the frame stays off the panel's content";
+                ++changedInHeader;
+            }
+    EXPECT_GT(changedInHeader, 0);
+}
+
 TEST_F(CollapseAccess, APanelWithoutTabStopLeavesTheKeysAlone) {
     inside1->setFocus();
     Press(Qt::Key_Space);
@@ -97,7 +118,8 @@ TEST_F(CollapseAccess, ReportsItsCaptionStateAndToggleAction) {
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(panel);
     ASSERT_NE(accessible, nullptr);
     EXPECT_EQ(accessible->role(), QAccessible::Grouping);
-    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Filter && Suche"));
+    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Filter & Suche"))
+        << "as the header shows it";
     EXPECT_TRUE(accessible->state().expandable);
     EXPECT_TRUE(accessible->state().expanded);
     EXPECT_FALSE(accessible->state().collapsed);
