@@ -297,8 +297,9 @@ TEST_F(ConsentRedirect, ResultPageSaysWhatHappenedAndEchoesNothingUnescaped) {
         EXPECT_NE(page.find("Tab jetzt schlie\xC3\x9F"
                             "en"),
                   std::string::npos);
-        if (!c.shows.empty())
+        if (!c.shows.empty()) {
             EXPECT_NE(page.find(c.shows), std::string::npos) << page;
+        }
         EXPECT_EQ(page.find("0f1e2d3c-4b5a-4978-8796-a5b4c3d2e1f0"), std::string::npos)
             << "the tenant is the program's to show";
         EXPECT_EQ(page.find("<b>"), std::string::npos);

@@ -48,10 +48,12 @@ QRect Area() {
 
 // The window's frame once the window manager (if any) has framed it and it has come to rest.
 QRect SettledFrame(QWidget& window, bool framed) {
+    // Neither wait is an error when it runs out: Qt may never learn of a window manager's frame.
     if (framed)
-        QTest::qWaitFor([&] { return window.frameGeometry() != window.geometry(); }, kFrameWaitMs);
+        static_cast<void>(
+            QTest::qWaitFor([&] { return window.frameGeometry() != window.geometry(); }, kFrameWaitMs));
     QRect last;
-    QTest::qWaitFor(
+    static_cast<void>(QTest::qWaitFor(
         [&] {
             const QRect now = window.frameGeometry();
             const bool still = now == last;
@@ -59,7 +61,7 @@ QRect SettledFrame(QWidget& window, bool framed) {
             QTest::qWait(100);
             return still;
         },
-        kWaitMs);
+        kWaitMs));
     return last;
 }
 
@@ -162,8 +164,9 @@ TEST_P(WindowPlacement, TheBrowserWindowAndItsWaitingPageAreInsideAndAsLargeAsFi
     ExpectInside(*waiting, "waiting page");
     EXPECT_EQ(browser->size(), QSize(1000, 900).boundedTo(Area().size()));
     // Centred on the main window where the area leaves room on both sides.
-    if (Area().width() >= 1000 + 2 * std::abs(mainFrame_.center().x() - Area().center().x()))
+    if (Area().width() >= 1000 + 2 * std::abs(mainFrame_.center().x() - Area().center().x())) {
         EXPECT_LE(std::abs(browser->center().x() - mainFrame_.center().x()), 1);
+    }
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Bei Microsoft anmelden – ORMA Admin Consent"));
 }
 
