@@ -4,16 +4,12 @@
 #include "orma/auth/ov_SimpleEdgeBrowserWindow.Interface.h"
 #include "orma/auth/ov_SimpleEdgeBrowserWindow.Loader.h"
 #include "orma/platform/Application.h"
+#include "orma/platform/HttpPost.h"
 
-#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRegularExpression>
-#include <QTimer>
 #include <QUrl>
 #include <cctype>
 
@@ -23,7 +19,6 @@ namespace {
 constexpr int BrowserOuterWidth = 1000;
 constexpr int BrowserOuterHeight = 900;
 constexpr qint64 MaxTokenAnswerBytes = 1024 * 1024;
-constexpr qint64 TokenReadBufferBytes = 64 * 1024;
 
 struct TTokenAnswer {
     int status = 0;
@@ -74,79 +69,32 @@ QByteArray FormField(const char* name, const QString& value) {
     return QByteArray(name) + '=' + QUrl::toPercentEncoding(value);
 }
 
-// Errors of the network layer (refused, reset, timed out...) as opposed to an HTTP error answer.
-bool IsTransportFailure(QNetworkReply::NetworkError error) {
-    return error != QNetworkReply::NoError && error < QNetworkReply::ProxyConnectionRefusedError;
-}
-
-struct TReceived {
-    QByteArray answer;
-    bool timedOut = false;
-    bool tooLarge = false;
-};
-
-// Waits for the reply and takes its answer as it comes: one deadline bounds the whole exchange,
-// whatever the server trickles, and an answer beyond the cap is cut off while it comes.
-TReceived Receive(QNetworkReply& reply, std::chrono::milliseconds timeout) {
-    TReceived received;
-    const auto cutOff = [&] {
-        received.tooLarge = true;
-        reply.abort();
-    };
-    const auto takeAvailable = [&] {
-        received.answer += reply.read(MaxTokenAnswerBytes + 1 - received.answer.size());
-        if (received.answer.size() > MaxTokenAnswerBytes && !received.tooLarge)
-            cutOff();
-    };
-    QObject::connect(&reply, &QNetworkReply::metaDataChanged, [&] {
-        if (reply.header(QNetworkRequest::ContentLengthHeader).toLongLong() > MaxTokenAnswerBytes)
-            cutOff();
-    });
-    QObject::connect(&reply, &QNetworkReply::readyRead, takeAvailable);
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, [&] {
-        received.timedOut = true;
-        reply.abort();
-    });
-    QEventLoop loop;
-    QObject::connect(&reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    deadline.start(timeout);
-    if (!reply.isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (!received.timedOut && !received.tooLarge)
-        takeAvailable();
-    return received;
-}
-
-// A redirect is not followed (the answer reports it), so the secret goes to this endpoint only.
+// A redirect is not followed (the answer reports it), so the secret goes to this endpoint only. The answer
+// is capped while it arrives, whatever its framing, so a hostile or broken endpoint cannot fill memory.
 TTokenAnswer PostForm(const QString& endpoint, const QByteArray& body, std::chrono::milliseconds timeout) {
-    QNetworkAccessManager manager;
-    QNetworkRequest request{QUrl(endpoint)};
-    request.setHeader(QNetworkRequest::ContentTypeHeader,
-                      QByteArrayLiteral("application/x-www-form-urlencoded"));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    std::unique_ptr<QNetworkReply> reply(manager.post(request, body));
-    // Qt stops reading from the network while this much is unread, so nothing piles up unseen.
-    reply->setReadBufferSize(TokenReadBufferBytes);
-    const TReceived received = Receive(*reply, timeout);
-    if (received.timedOut)
+    THttpPostLimits limits;
+    limits.timeout = timeout;
+    limits.maxBodyBytes = MaxTokenAnswerBytes;
+    THttpPostResult result =
+        HttpPost({QUrl(endpoint), QByteArrayLiteral("application/x-www-form-urlencoded"), body}, limits);
+    switch (result.outcome) {
+    case THttpPostResult::TOutcome::Answered:
+        return {result.status, result.reason, std::move(result.body)};
+    case THttpPostResult::TOutcome::TimedOut:
         throw std::runtime_error(QStringLiteral("The token request to %1 got no complete answer within %2 ms")
                                      .arg(endpoint)
                                      .arg(timeout.count())
                                      .toStdString());
-    if (received.tooLarge)
+    case THttpPostResult::TOutcome::TooLarge:
         throw std::runtime_error(QStringLiteral("The token endpoint %1 sent an answer larger than %2 bytes")
                                      .arg(endpoint)
                                      .arg(MaxTokenAnswerBytes)
                                      .toStdString());
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid() || IsTransportFailure(reply->error()))
-        throw std::runtime_error(QStringLiteral("The token request to %1 failed: %2")
-                                     .arg(endpoint, reply->errorString())
-                                     .toStdString());
-    return {status.toInt(), reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString(),
-            received.answer};
+    case THttpPostResult::TOutcome::Failed:
+        break;
+    }
+    throw std::runtime_error(
+        QStringLiteral("The token request to %1 failed: %2").arg(endpoint, result.error).toStdString());
 }
 
 // A JSON member's value as text, the way a number or a string is written.

@@ -1,11 +1,19 @@
-// The client-credentials token request against a token endpoint on loopback.
+// The client-credentials token request against a token endpoint on loopback, over plain HTTP and TLS.
 #include "orma/auth/ov_Microsoft365_OAuth.h"
 #include "orma/platform/HttpServer.h"
 #include "tests/auth/AuthTestSupport.h"
 
+#include <QFile>
 #include <QHostAddress>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -24,13 +32,22 @@ public:
         Trickle,       // the answer one byte every 50 ms
         WithoutLength, // the answer, ended by closing the connection
         Chunked,       // the answer in chunks of 64 KiB
+        HugeChunk,     // a chunk of 1.5 GB announced, and then nothing
     };
 
-    TTokenEndpoint() {
-        server_.listen(QHostAddress::LocalHost, 0);
-        port = server_.serverPort();
-        connect(&server_, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = server_.nextPendingConnection())
+    // With a TLS configuration, the endpoint speaks HTTPS.
+    explicit TTokenEndpoint(const QSslConfiguration* tls = nullptr) {
+        if (tls) {
+            auto* secure = new QSslServer(this);
+            secure->setSslConfiguration(*tls);
+            server_ = secure;
+        } else {
+            server_ = new QTcpServer(this);
+        }
+        server_->listen(QHostAddress::LocalHost, 0);
+        port = server_->serverPort();
+        connect(server_, &QTcpServer::pendingConnectionAvailable, this, [this] {
+            while (QTcpSocket* socket = server_->nextPendingConnection())
                 connect(socket, &QTcpSocket::readyRead, this, [this, socket] { Receive(socket); });
         });
     }
@@ -106,6 +123,9 @@ private:
             socket->write(Head("Transfer-Encoding: chunked\r\n"));
             rest = Chunked(rest);
             break;
+        case TMode::HugeChunk:
+            socket->write(Head("Transfer-Encoding: chunked\r\n") + "59682F00\r\n");
+            return;
         case TMode::Trickle:
             socket->write(Head(length));
             break;
@@ -137,8 +157,43 @@ private:
                            [this, socket, rest, piece] { SendPieces(socket, rest, piece); });
     }
 
-    QTcpServer server_;
+    QTcpServer* server_;
     std::map<QTcpSocket*, QByteArray> received_;
+};
+
+// A certificate for 127.0.0.1 made for this run with the openssl tool, which no CA store knows.
+class TTestCertificate {
+public:
+    TTestCertificate() {
+        const QString key = dir_.filePath(QStringLiteral("key.pem"));
+        const QString cert = dir_.filePath(QStringLiteral("cert.pem"));
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"),
+                      {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                       "-days", "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+                       "-keyout", key, "-out", cert});
+        EXPECT_TRUE(openssl.waitForFinished(60000) && openssl.exitCode() == 0)
+            << openssl.readAllStandardError().toStdString();
+        certificate = QSslCertificate::fromPath(cert).value(0);
+        QFile keyFile(key);
+        EXPECT_TRUE(keyFile.open(QIODevice::ReadOnly));
+        privateKey = QSslKey(&keyFile, QSsl::Ec);
+    }
+
+    // The configuration of an endpoint that presents the certificate.
+    [[nodiscard]] QSslConfiguration Server() const {
+        QSslConfiguration server = QSslConfiguration::defaultConfiguration();
+        server.setLocalCertificate(certificate);
+        server.setPrivateKey(privateKey);
+        server.setPeerVerifyMode(QSslSocket::VerifyNone);
+        return server;
+    }
+
+    QSslCertificate certificate;
+    QSslKey privateKey;
+
+private:
+    QTemporaryDir dir_;
 };
 
 class TokenRequest : public ::testing::Test {
@@ -332,6 +387,35 @@ TEST_F(TokenRequest, TransportFailureRaisesAndKeepsTheToken) {
     EXPECT_TRUE(events_.isEmpty());
 }
 
+TEST_F(TokenRequest, OverTlsOnlyAnEndpointWithATrustedCertificateGetsTheSecret) {
+    const TTestCertificate certificate;
+    ASSERT_FALSE(certificate.certificate.isNull());
+    const QSslConfiguration server = certificate.Server();
+    TTokenEndpoint secure(&server);
+    secure.answer = R"({"access_token":"over-tls"})";
+    auth_.SetAccessTokenEndpoint(
+        QStringLiteral("https://127.0.0.1:%1/{tenant}/oauth2/v2.0/token").arg(secure.port));
+    KeepOldToken();
+    try {
+        auth_.FetchAccessToken();
+        FAIL() << "an unknown certificate was accepted";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("failed"), std::string::npos) << e.what();
+    }
+    ExpectOldToken();
+    EXPECT_EQ(secure.requests, 0);
+
+    const QSslConfiguration system = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration trusting = system;
+    trusting.addCaCertificate(certificate.certificate);
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    const auto restore = qScopeGuard([&] { QSslConfiguration::setDefaultConfiguration(system); });
+    auth_.FetchAccessToken();
+    EXPECT_EQ(auth_.AccessToken().Value(), QStringLiteral("over-tls"));
+    EXPECT_EQ(secure.path, "/T1/oauth2/v2.0/token");
+    EXPECT_EQ(secure.Field("client_secret"), "secret");
+}
+
 TEST_F(TokenRequest, EndpointThatNeverAnswersRaisesAfterTheTimeout) {
     KeepOldToken();
     endpoint_.mode = TTokenEndpoint::TMode::Hang;
@@ -398,12 +482,14 @@ TEST_P(TokenRequestOversized, AnswerOf5MBRaisesAClearError) {
     EXPECT_TRUE(events_.isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, TokenRequestOversized,
-                         ::testing::Values(TOversizedAnswer{"WithItsLength", TTokenEndpoint::TMode::Answer},
-                                           TOversizedAnswer{"EndedByClosing",
-                                                            TTokenEndpoint::TMode::WithoutLength},
-                                           TOversizedAnswer{"Chunked", TTokenEndpoint::TMode::Chunked}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, TokenRequestOversized,
+    ::testing::Values(TOversizedAnswer{"WithItsLength", TTokenEndpoint::TMode::Answer},
+                      TOversizedAnswer{"EndedByClosing", TTokenEndpoint::TMode::WithoutLength},
+                      TOversizedAnswer{"Chunked", TTokenEndpoint::TMode::Chunked},
+                      // refused as announced, before any of its data
+                      TOversizedAnswer{"OneHugeChunk", TTokenEndpoint::TMode::HugeChunk}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TokenRequest, RefreshRequestsOnlyWhenTheTokenHasExpired) {
     endpoint_.answer = R"({"access_token":"t","expires_in":3600})";
