@@ -11,6 +11,7 @@
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <memory>
+#include <optional>
 
 namespace orma {
 namespace {
@@ -52,10 +53,7 @@ public:
             return Failure(QStringLiteral("only http and https addresses are supported"));
         if (url.host().isEmpty())
             return Failure(QStringLiteral("the address names no host"));
-        fParser.eager(true);
-        fParser.header_limit(static_cast<std::uint32_t>(fLimits.maxHeaderBytes));
-        fParser.body_limit(static_cast<std::uint64_t>(fLimits.maxBodyBytes));
-
+        NewParser();
         fSocket = secure ? std::make_unique<QSslSocket>() : std::make_unique<QTcpSocket>();
         // Qt reads no more from the network while this much is unread, and each piece is parsed at once.
         fSocket->setReadBufferSize(ReadPieceBytes);
@@ -78,6 +76,19 @@ public:
     }
 
 private:
+    void NewParser() {
+        fParser.emplace();
+        fParser->eager(true);
+        fParser->header_limit(static_cast<std::uint32_t>(fLimits.maxHeaderBytes));
+        fParser->body_limit(static_cast<std::uint64_t>(fLimits.maxBodyBytes));
+    }
+
+    // An interim answer (100 Continue, 103 Early Hints) may come before the final one, asked for or not.
+    [[nodiscard]] bool InterimAnswer() const {
+        const unsigned status = fParser->get().result_int();
+        return status / 100 == 1 && status != 101;
+    }
+
     void Connect(bool secure) {
         QTcpSocket* socket = fSocket.get();
         if (secure)
@@ -109,7 +120,7 @@ private:
         while (!fFinished && !fPending.isEmpty()) {
             boost::system::error_code error;
             const std::size_t used =
-                fParser.put(boost::asio::const_buffer(fPending.constData(), fPending.size()), error);
+                fParser->put(boost::asio::const_buffer(fPending.constData(), fPending.size()), error);
             fPending.remove(0, static_cast<qsizetype>(used));
             if (LengthBeyondCap())
                 return Finish(TOutcome::TooLarge);
@@ -123,7 +134,9 @@ private:
             if (error)
                 return Finish(TOutcome::Failed, QStringLiteral("the answer is no valid HTTP: %1")
                                                     .arg(QString::fromStdString(error.message())));
-            if (fParser.is_done())
+            if (fParser->is_done() && InterimAnswer())
+                NewParser();
+            else if (fParser->is_done())
                 return Finish(TOutcome::Answered);
         }
     }
@@ -131,7 +144,7 @@ private:
     // The parser checks its body limit against chunks and against a body that ends with the connection;
     // a declared length is checked here (Boost 1.74 lets it pass).
     bool LengthBeyondCap() {
-        const auto length = fParser.is_header_done() ? fParser.content_length() : boost::none;
+        const auto length = fParser->is_header_done() ? fParser->content_length() : boost::none;
         return length && *length > static_cast<std::uint64_t>(fLimits.maxBodyBytes);
     }
 
@@ -141,8 +154,8 @@ private:
         if (fFinished)
             return;
         boost::system::error_code error;
-        fParser.put_eof(error);
-        if (!error && fParser.is_done())
+        fParser->put_eof(error);
+        if (!error && fParser->is_done() && !InterimAnswer())
             return Finish(TOutcome::Answered);
         Finish(TOutcome::Failed,
                QStringLiteral("the server closed the connection before its answer was complete"));
@@ -155,7 +168,7 @@ private:
         fResult.outcome = outcome;
         fResult.error = error;
         if (outcome == TOutcome::Answered) {
-            const auto& answer = fParser.get();
+            const auto& answer = fParser->get();
             fResult.status = static_cast<int>(answer.result_int());
             fResult.reason =
                 QString::fromLatin1(answer.reason().data(), static_cast<qsizetype>(answer.reason().size()));
@@ -172,7 +185,7 @@ private:
     const THttpPostRequest& fRequest;
     const THttpPostLimits& fLimits;
     std::unique_ptr<QTcpSocket> fSocket;
-    http::response_parser<http::string_body> fParser;
+    std::optional<http::response_parser<http::string_body>> fParser;
     QByteArray fPending;
     QEventLoop fLoop;
     THttpPostResult fResult;

@@ -33,6 +33,7 @@ public:
         WithoutLength, // the answer, ended by closing the connection
         Chunked,       // the answer in chunks of 64 KiB
         HugeChunk,     // a chunk of 1.5 GB announced, and then nothing
+        Interim,       // 100 Continue and 103 Early Hints before the answer
     };
 
     // With a TLS configuration, the endpoint speaks HTTPS.
@@ -123,6 +124,10 @@ private:
             socket->write(Head("Transfer-Encoding: chunked\r\n"));
             rest = Chunked(rest);
             break;
+        case TMode::Interim:
+            socket->write("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\n" +
+                          Head(length) + rest);
+            return socket->disconnectFromHost();
         case TMode::HugeChunk:
             socket->write(Head("Transfer-Encoding: chunked\r\n") + "59682F00\r\n");
             return;
@@ -253,6 +258,18 @@ TEST_F(TokenRequest, SuccessFillsTheTokenAndRaisesBothEventsInOrder) {
     EXPECT_GE(auth_.AccessToken().Expiry(), before.addSecs(3600));
     EXPECT_LE(auth_.AccessToken().Expiry(), after.addSecs(3600));
     EXPECT_EQ(events_, (QStringList{"action tok-1", "changed tok-1"}));
+}
+
+TEST_F(TokenRequest, EveryFramingOfTheAnswerGivesTheToken) {
+    using TMode = TTokenEndpoint::TMode;
+    for (const TMode mode : {TMode::Answer, TMode::WithoutLength, TMode::Chunked, TMode::Interim}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        endpoint_.mode = mode;
+        endpoint_.answer = R"({"access_token":"tok-)" + std::to_string(static_cast<int>(mode)) + R"(",)" +
+                           R"("padding":")" + std::string(200 * 1024, 'p') + R"("})";
+        auth_.FetchAccessToken();
+        EXPECT_EQ(auth_.AccessToken().Value(), QStringLiteral("tok-%1").arg(static_cast<int>(mode)));
+    }
 }
 
 TEST_F(TokenRequest, SecretAndScopeReachTheServerByteIdentical) {
