@@ -86,11 +86,11 @@ protected:
 
     void AdjustClientRect(QRect& rect) const override;
     void paintEvent(QPaintEvent* event) override;
-
-private:
-    // What construction does after the hook, so that a band always starts this way.
+    // What construction does after the hook, so that a band always starts this way; doing it again
+    // changes nothing.
     void FinishCreate();
 
+private:
     bool FUseMargins = false;
     TColor fColor = clBtnFace;
     bool fParentColor = true;
@@ -106,11 +106,10 @@ class Tov_Band : public Tov_CustomBand {
     Q_OBJECT
 
 public:
+    // Complete as Create<Tov_Band> makes it (Tov_Band has no hook of its own), for code that constructs
+    // with new, as the forms that Qt's uic generates do.
+    explicit Tov_Band(QWidget* parent = nullptr) : Tov_CustomBand(parent) { FinishCreate(); }
     ~Tov_Band() override { RunFinalizeBand(); }
-
-protected:
-    using Tov_CustomBand::Tov_CustomBand;
-    friend class Tov_CustomBand;
 };
 
 } // namespace orma

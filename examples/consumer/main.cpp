@@ -1,29 +1,27 @@
-// A collapse panel holding an auto-size label, on a band, in a plain QApplication: no start-up call.
-// Exits with 0 when the sizes add up, so that it can serve as a test.
+// A window built by uic from a Designer form: a collapse panel holding an auto-size label, on a band,
+// in a plain QApplication, with no start-up call. Exits with 0 when the form's texts arrived and the
+// sizes add up, so that it can serve as a test.
+#include "ui_ConsumerForm.h"
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <cstdio>
-#include <orma/collapse/CollapsePanel.h>
-#include <orma/controls/AutoSizeLabel.h>
-#include <orma/controls/ov_Band.h>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QWidget window;
-    window.resize(320, 240);
-    auto* band = orma::Tov_CustomBand::Create<orma::Tov_Band>(&window);
-    auto* panel = new orma::TCollapsePanel(band);
-    panel->SetCaption(QStringLiteral("Konto"));
-    auto* label = new orma::TAutoSizeLabel(panel);
-    label->SetCaption(QStringLiteral("Mandanten-ID"));
-    band->SetAutoSize(true); // the band wraps its children
+    Ui::ConsumerForm form;
+    form.setupUi(&window);
+    form.band->SetAutoSize(true); // the band wraps its children
     window.show();
     QApplication::processEvents();
 
-    const int textHeight = QFontMetrics(label->font()).height();
-    const bool ok = label->height() >= textHeight && panel->height() > label->height() &&
-                    band->height() >= panel->height();
-    std::printf("label %d, panel %d, band %d: %s\n", label->height(), panel->height(), band->height(),
-                ok ? "ok" : "wrong");
-    return ok ? 0 : 1;
+    const int textHeight = QFontMetrics(form.label->font()).height();
+    const bool texts = form.panel->Caption() == QStringLiteral("Konto") &&
+                       form.label->Caption() == QStringLiteral("Mandanten-ID");
+    const bool sizes = form.label->height() >= textHeight && form.panel->height() > form.label->height() &&
+                       form.band->height() >= form.panel->height();
+    std::printf("label %d, panel %d, band %d, texts %s: %s\n", form.label->height(), form.panel->height(),
+                form.band->height(), texts ? "set" : "missing", texts && sizes ? "ok" : "wrong");
+    return texts && sizes ? 0 : 1;
 }
