@@ -233,6 +233,16 @@ protected:
         auth_.SetAccessToken(old);
     }
 
+    // The token request raises an error whose text holds part.
+    void ExpectFetchFails(const std::string& part) {
+        try {
+            auth_.FetchAccessToken();
+            ADD_FAILURE() << "no exception";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(part), std::string::npos) << e.what();
+        }
+    }
+
     void ExpectOldToken() {
         EXPECT_EQ(auth_.AccessToken().Value(), QStringLiteral("old"));
         EXPECT_EQ(auth_.AccessToken().Expiry(), oldExpiry_);
@@ -413,12 +423,7 @@ TEST_F(TokenRequest, OverTlsOnlyAnEndpointWithATrustedCertificateGetsTheSecret) 
     auth_.SetAccessTokenEndpoint(
         QStringLiteral("https://127.0.0.1:%1/{tenant}/oauth2/v2.0/token").arg(secure.port));
     KeepOldToken();
-    try {
-        auth_.FetchAccessToken();
-        FAIL() << "an unknown certificate was accepted";
-    } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find("failed"), std::string::npos) << e.what();
-    }
+    ExpectFetchFails("failed");
     ExpectOldToken();
     EXPECT_EQ(secure.requests, 0);
 
@@ -446,12 +451,7 @@ TEST_F(TokenRequest, TricklingEndpointRaisesAtTheDeadlineOfTheWholeExchange) {
     endpoint_.mode = TTokenEndpoint::TMode::Trickle;
     endpoint_.answer = R"({"access_token":"late"})" + std::string(200, ' ');
     auth_.SetTokenRequestTimeout(std::chrono::milliseconds(300));
-    try {
-        auth_.FetchAccessToken();
-        FAIL() << "no exception";
-    } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find("within 300 ms"), std::string::npos) << e.what();
-    }
+    ExpectFetchFails("within 300 ms");
     // The endpoint was still sending: every byte came within the old per-read timeout.
     EXPECT_TRUE(WaitFor([&] { return endpoint_.answerCutOff; }, std::chrono::seconds(5)));
     ExpectOldToken();
@@ -465,12 +465,8 @@ TEST_F(TokenRequest, RedirectIsAnErrorAndTheSecretGoesNowhereElse) {
     for (const int status : {301, 302, 303, 307, 308}) {
         endpoint_.status = status;
         endpoint_.headers = {{"Location", "http://127.0.0.1:" + std::to_string(elsewhere.port) + "/token"}};
-        try {
-            auth_.FetchAccessToken();
-            ADD_FAILURE() << status << ": no exception";
-        } catch (const std::runtime_error& e) {
-            EXPECT_NE(std::string(e.what()).find(std::to_string(status)), std::string::npos) << e.what();
-        }
+        SCOPED_TRACE(status);
+        ExpectFetchFails(std::to_string(status));
     }
     EXPECT_EQ(endpoint_.requests, 5);
     EXPECT_EQ(elsewhere.requests, 0);
@@ -489,12 +485,7 @@ TEST_P(TokenRequestOversized, AnswerOf5MBRaisesAClearError) {
     KeepOldToken();
     endpoint_.mode = GetParam().mode;
     endpoint_.answer = R"({"access_token":"big","padding":")" + std::string(5 * 1024 * 1024, 'p') + R"("})";
-    try {
-        auth_.FetchAccessToken();
-        FAIL() << "no exception";
-    } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find("larger than 1048576 bytes"), std::string::npos) << e.what();
-    }
+    ExpectFetchFails("larger than 1048576 bytes");
     ExpectOldToken();
     EXPECT_TRUE(events_.isEmpty());
 }
