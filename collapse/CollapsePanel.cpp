@@ -474,10 +474,11 @@ void TCollapsePanel::paintEvent(QPaintEvent* e) {
     painter.setClipRegion(e->region());
     fCanvas = &painter;
     try {
-        if (TCollapsStyle* style = Style())
+        if (TCollapsStyle* style = Style()) {
             style->Paint(this);
-        if (hasFocus() && !AsPanel())
-            DrawFocusFrame(painter);
+            if (hasFocus() && !AsPanel())
+                DrawFocusFrame(painter, *style);
+        }
     } catch (...) {
         fCanvas = nullptr;
         throw;
@@ -554,11 +555,10 @@ void TCollapsePanel::mousePressEvent(QMouseEvent* e) {
     Toggle();
 }
 
-void TCollapsePanel::DrawFocusFrame(QPainter& painter) const {
+void TCollapsePanel::DrawFocusFrame(QPainter& painter, const TCollapsStyle& collapseStyle) const {
     // Shown once the keyboard has moved the focus, as native controls do; inverted dots, as the classic
     // focus rectangle, stand out on any header colour.
-    const TCollapsStyle* collapseStyle = Style();
-    if (!collapseStyle || !window()->testAttribute(Qt::WA_KeyboardFocusChange))
+    if (!window()->testAttribute(Qt::WA_KeyboardFocusChange))
         return;
     constexpr int inset = 2;
     const qreal ratio = painter.device()->devicePixelRatio();
@@ -569,7 +569,7 @@ void TCollapsePanel::DrawFocusFrame(QPainter& painter) const {
     painter.setPen(dots);
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(
-        collapseStyle->GetCollapsePanelHeaderRect(this).adjusted(inset, inset, -inset - 1, -inset - 1));
+        collapseStyle.GetCollapsePanelHeaderRect(this).adjusted(inset, inset, -inset - 1, -inset - 1));
     painter.restore();
 }
 

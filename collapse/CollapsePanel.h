@@ -423,8 +423,8 @@ private:
     static void InstallAccessibility();
     void NotifyExpandedChanged();
     void NotifyCaptionChanged();
-    // The keyboard's place: a focus frame inside the header.
-    void DrawFocusFrame(QPainter& painter) const;
+    // The keyboard's place: a focus frame inside the header that collapseStyle gives.
+    void DrawFocusFrame(QPainter& painter, const TCollapsStyle& collapseStyle) const;
     // Components the panel owns: objects hanging on it other than its child controls and its own
     // layout, such as a timer or an action (the toolkit's components with the panel as owner).
     [[nodiscard]] bool OwnsComponents() const;
