@@ -5,35 +5,32 @@
 # across compilers, Qt releases or versions of this package (see README, "The control library").
 include(CMakePackageConfigHelpers)
 
-# target, exported name (the component), folder of its headers
+# target, exported name (the component)
 set(ORMA_PACKAGE_LIBRARIES
-    orma_platform_core PlatformCore platform
-    orma_platform Platform platform
-    orma_env Env env
-    orma_graphics Graphics graphics
-    orma_controls Controls controls
-    orma_collapse Collapse collapse
-    orma_crypto Crypto crypto
-    orma_crypto_widgets CryptoWidgets crypto)
+    orma_platform_core PlatformCore
+    orma_platform Platform
+    orma_env Env
+    orma_graphics Graphics
+    orma_controls Controls
+    orma_collapse Collapse
+    orma_crypto Crypto
+    orma_crypto_widgets CryptoWidgets)
 set(ORMA_PACKAGE_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/OrmaControls)
 
 set(orma_components "")
 set(ORMA_PACKAGE_HEADERS "")
 set(entries ${ORMA_PACKAGE_LIBRARIES})
 while(entries)
-    list(POP_FRONT entries target component folder)
+    list(POP_FRONT entries target component)
     list(APPEND orma_components ${component})
     set_target_properties(${target} PROPERTIES EXPORT_NAME ${component})
     add_library(Orma::${component} ALIAS ${target})
+    # The headers' file set keeps their path below the source root: include/orma/<folder>/<File>.h.
     install(TARGETS ${target} EXPORT OrmaControlsTargets
-        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
-    # The public headers; a *.Detail.h header belongs to its library's sources only.
-    get_target_property(sources ${target} SOURCES)
-    list(FILTER sources INCLUDE REGEX "\\.h$")
-    list(FILTER sources EXCLUDE REGEX "\\.Detail\\.h$")
-    list(TRANSFORM sources PREPEND ${PROJECT_SOURCE_DIR}/${folder}/)
-    list(APPEND ORMA_PACKAGE_HEADERS ${sources})
-    install(FILES ${sources} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/orma/${folder} COMPONENT dev)
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
+        FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT dev)
+    get_target_property(headers ${target} HEADER_SET)
+    list(APPEND ORMA_PACKAGE_HEADERS ${headers})
 endwhile()
 
 install(EXPORT OrmaControlsTargets NAMESPACE Orma:: DESTINATION ${ORMA_PACKAGE_CMAKE_DIR} COMPONENT dev)

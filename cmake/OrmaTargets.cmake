@@ -1,41 +1,26 @@
-include(GNUInstallDirs)
-
-# The folders whose libraries form the installed package. Their headers are included as
-# "orma/<folder>/<File>.h" everywhere, in the tree as by a consumer of the installed package, so that
-# they cannot clash with a program's own folders of the same names.
-set(ORMA_LIBRARY_FOLDERS platform crypto env graphics controls collapse auth)
-# In the build tree, "orma/<folder>/<File>.h" is a forwarding header generated here; installed, the
-# real header lies there.
-set(ORMA_BUILD_INCLUDE_DIR ${PROJECT_BINARY_DIR}/include)
-
-# orma_forward_headers(<folder> <file>...)
-# Writes a forwarding header below ORMA_BUILD_INCLUDE_DIR/orma/<folder> for each header among files.
-function(orma_forward_headers folder)
-    foreach(file IN LISTS ARGN)
-        if(file MATCHES "\\.h$")
-            get_filename_component(path ${file} ABSOLUTE)
-            get_filename_component(name ${file} NAME)
-            file(CONFIGURE OUTPUT ${ORMA_BUILD_INCLUDE_DIR}/orma/${folder}/${name}
-                CONTENT "#include \"${path}\"\n" @ONLY)
-        endif()
-    endforeach()
-endfunction()
-
 # orma_add_library(<name> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
-# One library per folder. A library of the package includes its own and its dependencies' headers as
-# "orma/<folder>/<File>.h" only; the program's and the examples' libraries also reach the source root
-# for their own headers ("app/<File>.h").
+# One library per folder. Every include names its file from the source root ("orma/collapse/
+# CollapsePanel.h", "app/TitleBar.h"), in the tree as in the installed package, so the source root is
+# the include path. A library under orma/ lists its headers in a file set, which installs them with
+# the same path below the include folder; a *.Detail.h header belongs to its library's sources only.
 function(orma_add_library name)
     cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
     add_library(${name} STATIC)
-    target_sources(${name} PRIVATE ${ARG_SOURCES})
+    set(headers ${ARG_SOURCES})
+    list(FILTER headers INCLUDE REGEX "\\.h$")
+    list(FILTER headers EXCLUDE REGEX "\\.Detail\\.h$")
+    set(sources ${ARG_SOURCES})
+    if(headers)
+        list(REMOVE_ITEM sources ${headers})
+    endif()
+    list(TRANSFORM headers PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+    target_sources(${name} PRIVATE ${sources})
     file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
-    if(folder IN_LIST ORMA_LIBRARY_FOLDERS)
-        orma_forward_headers(${folder} ${ARG_SOURCES})
-        target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${ORMA_BUILD_INCLUDE_DIR}>
-            $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+    if(folder MATCHES "^orma/")
+        target_sources(${name} PUBLIC FILE_SET HEADERS BASE_DIRS ${PROJECT_SOURCE_DIR} FILES ${headers})
     else()
-        target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${ORMA_BUILD_INCLUDE_DIR})
+        target_sources(${name} PRIVATE ${headers})
+        target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     endif()
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
     set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)

@@ -39,7 +39,7 @@ public:
     virtual qint64 DecodeStream(QIODevice& AStreamIn, QIODevice& AStreamOut, qint64 aSize,
                                 const TStreamEncoderProgressProc& aProgressCallback = {}) const = 0;
     // Replaces a file's content by its stream form (or back), through a temporary file beside it
-    // that replaces it in one step when complete (platform/AtomicFileRewrite.h: a link's target is
+    // that replaces it in one step when complete (orma/platform/AtomicFileRewrite.h: a link's target is
     // rewritten; a file being rewritten by another call is an error). On failure the file is
     // untouched, the temporary file is gone and the error (or the callback's exception) goes on.
     virtual void EncodeFile(const QString& aFileName,
