@@ -5,14 +5,10 @@
 #include "orma/platform/Rounding.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScopeGuard>
-#include <QScreen>
-#include <QScrollArea>
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -21,15 +17,12 @@ namespace orma {
 
 namespace {
 
+using CollapseDetail::ChildWidgets;
+using CollapseDetail::Fire;
 using CollapseDetail::IgnoreErrors;
+using CollapseDetail::IsSideAlign;
 
-constexpr int kCollapsedChildOffset = 5000; // children of a collapsed panel at rest lie out of sight
-constexpr int kClientMinHeightExtra = 80;   // room a client-aligned panel keeps below its collapsed height
 constexpr int kMaxPanelSteps = 100;
-
-bool IsSideAlign(TAlign align) {
-    return align == TAlign::alLeft || align == TAlign::alRight || align == TAlign::alClient;
-}
 
 bool HasProperty(const QObject* object, const char* name) {
     return object->metaObject()->indexOfProperty(name) >= 0;
@@ -38,15 +31,6 @@ bool HasProperty(const QObject* object, const char* name) {
 // Compared after resolving system colours, as RGB.
 bool IsButtonFace(TColor colour) {
     return (ColorToRGB(colour) & 0xFFFFFF) == (ColorToRGB(clBtnFace) & 0xFFFFFF);
-}
-
-QList<QWidget*> ChildWidgets(const QWidget* parent) {
-    return parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-}
-
-void Fire(const TNotifyEvent& event, QObject* sender) {
-    if (event)
-        event(sender);
 }
 
 } // namespace
@@ -250,175 +234,6 @@ void TCollapsePanel::SetExpandImmediately(bool value) {
     }
     fExpandSteps = steps;
 }
-
-// ---- heights
-
-int TCollapsePanel::CollapsePanelHeaderHeight() const {
-    const TCollapsStyle* style = Style();
-    return style ? style->GetCollapsePanelHeaderHeight(this) : 0;
-}
-
-int TCollapsePanel::CollapsePanelBottomSpace() const {
-    const TCollapsStyle* style = Style();
-    return style ? style->GetCollapsePanelBottomSpace(this) : 0;
-}
-
-float TCollapsePanel::ExpandSingle() const {
-    if (fSizeing)
-        return fExpandProgress;
-    return fCollapsed ? 0.0f : 1.0f;
-}
-
-int TCollapsePanel::HeightExpanded() const {
-    const int base = fAsPanel ? 0 : CollapsePanelHeaderHeight();
-    if (IsSideAligned())
-        return std::max(height(), base);
-    const int bottomSpace = CollapsePanelBottomSpace();
-    int result = base;
-    for (const QWidget* child : ChildWidgets(this))
-        if (!child->isHidden() && !child->isWindow())
-            result = std::max(result, child->geometry().bottom() + 1 + bottomSpace + 1);
-    return result;
-}
-
-void TCollapsePanel::ReExpand() {
-    if (!Style())
-        return;
-    const bool privResize = fPrivResize;
-    fPrivResize = true;
-    try {
-        const int wanted = fCollapsed ? Style()->GetCollapsePanelCollapseHeight(this) : HeightExpanded();
-        if (wanted != height())
-            SetHeight(wanted);
-    } catch (...) {
-        fPrivResize = privResize;
-        throw;
-    }
-    fPrivResize = privResize;
-}
-
-void TCollapsePanel::SetHeight(int value) {
-    if (OnCanResize) {
-        int newWidth = width();
-        bool resize = true;
-        OnCanResize(this, newWidth, value, resize);
-        if (!resize)
-            return;
-    }
-    int minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
-    ConstrainedResize(minWidth, minHeight, maxWidth, maxHeight);
-    if (maxHeight > 0)
-        value = std::min(value, maxHeight);
-    value = std::max({value, minHeight, 0});
-    if (IsSideAligned())
-        resize(width(), value); // the parent's alignment owns the height of these panels
-    else
-        setFixedHeight(value);
-}
-
-void TCollapsePanel::ConstrainedResize(int& minWidth, int& minHeight, int& maxWidth, int& maxHeight) {
-    if (!fAsPanel && (fSizeing || fCollapsed))
-        return; // the panel may become smaller than its minimum while it folds
-    minWidth = std::max(minWidth, fConstraints.MinWidth);
-    minHeight = std::max(minHeight, fConstraints.MinHeight);
-    maxWidth = fConstraints.MaxWidth > 0 ? fConstraints.MaxWidth : maxWidth;
-    maxHeight = fConstraints.MaxHeight > 0 ? fConstraints.MaxHeight : maxHeight;
-    if (OnConstrainedResize)
-        OnConstrainedResize(this, minWidth, minHeight, maxWidth, maxHeight);
-    if (!fAsPanel && fAutoConstraint && Align() == TAlign::alClient && Style())
-        minHeight =
-            std::max(minHeight, Style()->GetCollapsePanelCollapseHeight(this) + kClientMinHeightExtra);
-}
-
-void TCollapsePanel::ApplyConstraints() {
-    int minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
-    ConstrainedResize(minWidth, minHeight, maxWidth, maxHeight);
-    setMinimumWidth(minWidth);
-    setMaximumWidth(maxWidth > 0 ? maxWidth : QWIDGETSIZE_MAX);
-    if (IsSideAligned()) {
-        setMinimumHeight(minHeight);
-        setMaximumHeight(maxHeight > 0 ? maxHeight : QWIDGETSIZE_MAX);
-    }
-}
-
-void TCollapsePanel::SetConstraints(const TSizeConstraints& value) {
-    if (fConstraints == value)
-        return;
-    fConstraints = value;
-    ApplyConstraints();
-    if (!IsSideAligned() && !fSizeing && !fCollapsed)
-        SetHeight(height());
-}
-
-void TCollapsePanel::SetAutoConstraint(bool value) {
-    fAutoConstraint = value;
-    ApplyConstraints();
-}
-
-void TCollapsePanel::SetAlign(TAlign value) {
-    if (value == Align())
-        return;
-    if (IsSideAlign(value)) {
-        // These are sized by their parent; a fixed height from an earlier alignment would block that.
-        setMinimumHeight(0);
-        setMaximumHeight(QWIDGETSIZE_MAX);
-    }
-    TAlignPanel::SetAlign(value);
-    ApplyConstraints();
-    AlignRequest();
-}
-
-void TCollapsePanel::resizeEvent(QResizeEvent* e) {
-    TAlignPanel::resizeEvent(e);
-    Resize();
-}
-
-void TCollapsePanel::Resize() {
-    if (fPrivResize)
-        return;
-    Fire(OnResize, this);
-    if (!fSizeing)
-        ReExpand();
-}
-
-void TCollapsePanel::AlignRequest() {
-    if (OwnsComponents() || Align() == TAlign::alClient)
-        return;
-    if (fAsPanel || fPrivResize || fSizeing)
-        return;
-    ReExpand();
-}
-
-bool TCollapsePanel::OwnsComponents() const {
-    const QObjectList& owned = children();
-    return std::any_of(owned.begin(), owned.end(),
-                       [this](const QObject* o) { return !o->isWidgetType() && o != layout(); });
-}
-
-void TCollapsePanel::Restyle() {
-    update();
-    Resize();
-    RealignNow();
-    ReExpand();
-}
-
-void TCollapsePanel::RealignNow() {
-    Realign();
-    AlignLayout()->activate();
-}
-
-void TCollapsePanel::AdjustClientRect(QRect& rect) const {
-    if (fAsPanel)
-        return;
-    TCollapsStyle* style = Style();
-    if (!style)
-        return;
-    // The style measures the panel's current size; the layout may ask about another one.
-    rect = style->GetClientRect(this).adjusted(1, 1, -1, -1).translated(rect.topLeft());
-    if (fCollapsed && !fSizeing)
-        rect.translate(0, kCollapsedChildOffset);
-}
-
 // ---- loading, events, painting
 
 bool TCollapsePanel::event(QEvent* e) {
@@ -539,139 +354,6 @@ QString TCollapsePanel::CaptionDoubleAmpersand() const {
     QString doubled = fCaption;
     return doubled.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
-
-// ---- mouse and focus
-
-void TCollapsePanel::Toggle() {
-    if (fCollapsed)
-        FAutoScrollInView = true;
-    SetCollapse(!fCollapsed);
-}
-
-void TCollapsePanel::mousePressEvent(QMouseEvent* e) {
-    TAlignPanel::mousePressEvent(e);
-    if (e->button() != Qt::LeftButton || childAt(e->position().toPoint()))
-        return;
-    Toggle();
-}
-
-void TCollapsePanel::DrawFocusFrame(QPainter& painter, const TCollapsStyle& collapseStyle) const {
-    // Shown once the keyboard has moved the focus, as native controls do; inverted dots, as the classic
-    // focus rectangle, stand out on any header colour.
-    if (!window()->testAttribute(Qt::WA_KeyboardFocusChange))
-        return;
-    constexpr int inset = 2;
-    const qreal ratio = painter.device()->devicePixelRatio();
-    QPen dots(Qt::white, std::max(1.0, std::floor(ratio)), Qt::DotLine);
-    dots.setCosmetic(true);
-    painter.save();
-    painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-    painter.setPen(dots);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(
-        collapseStyle.GetCollapsePanelHeaderRect(this).adjusted(inset, inset, -inset - 1, -inset - 1));
-    painter.restore();
-}
-
-// A panel in the Tab chain toggles from the keyboard as a click toggles it.
-void TCollapsePanel::keyPressEvent(QKeyEvent* e) {
-    const bool toggleKey =
-        e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
-    const bool plain = (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-    if (!toggleKey || !plain || !(focusPolicy() & Qt::TabFocus)) {
-        TAlignPanel::keyPressEvent(e);
-        return;
-    }
-    Toggle();
-}
-
-namespace {
-
-// A widget the Tab key may stop at in window.
-bool IsTabStop(const QWidget* widget, const QWidget* window) {
-    return (widget->focusPolicy() & Qt::TabFocus) && widget->isVisible() && widget->isEnabled() &&
-           widget->window() == window && !widget->focusProxy();
-}
-
-} // namespace
-
-// The focus came from old by Shift+Tab when going forward from old passes another tab stop before now.
-bool TCollapsePanel::FocusCameBackwards(const QWidget* old, const QWidget* now) const {
-    for (const QWidget* w = old->nextInFocusChain(); w != now && w != old; w = w->nextInFocusChain())
-        if (IsTabStop(w, window()))
-            return true;
-    return false;
-}
-
-// The children of a collapsed panel lie out of sight: the focus goes on to the next tab stop outside
-// the panel, in the direction it came, as if they were not in the chain.
-void TCollapsePanel::PassFocusOn(QWidget* old, QWidget* now) {
-    const bool backwards = old && old != now && FocusCameBackwards(old, now);
-    QWidget* next = now;
-    do
-        next = backwards ? next->previousInFocusChain() : next->nextInFocusChain();
-    while (next != now && (isAncestorOf(next) || !IsTabStop(next, window())));
-    if (next != now)
-        next->setFocus(backwards ? Qt::BacktabFocusReason : Qt::TabFocusReason);
-    else
-        now->clearFocus();
-}
-
-void TCollapsePanel::FocusChanged(QWidget* old, QWidget* now) {
-    // A child of a collapsed panel never keeps the focus while it is out of sight: the panel expands
-    // (AutoExpandOnFocus), or the focus passes on.
-    if (now && now != this && isAncestorOf(now) && fCollapsed) {
-        if (!FAutoExpandOnFocus) {
-            PassFocusOn(old, now);
-            return;
-        }
-        Toggle();
-    }
-    const bool wasInside = old && (old == this || isAncestorOf(old));
-    const bool isInside = now && (now == this || isAncestorOf(now));
-    if (isInside && !wasInside) {
-        if (FAutoCollapseOnLostFocus)
-            SetCollapse(false);
-        Fire(OnEnter, this);
-    } else if (wasInside && !isInside) {
-        if (FAutoCollapseOnLostFocus)
-            SetCollapse(true);
-        Fire(OnExit, this);
-    }
-}
-
-// ---- scrolling and visibility
-
-QScrollArea* TCollapsePanel::GetParentScrollingWinControl() {
-    if (!fScrollingLookedUp) {
-        fScrollingLookedUp = true;
-        for (QWidget* w = this; w; w = w->parentWidget())
-            if (auto* area = qobject_cast<QScrollArea*>(w)) {
-                fParentScrollingWinControl = area;
-                break;
-            }
-    }
-    return fParentScrollingWinControl;
-}
-
-void TCollapsePanel::ScrollInView() {
-    if (fAsPanel || fDestroying)
-        return;
-    IgnoreErrors([this] {
-        if (QScrollArea* area = GetParentScrollingWinControl())
-            area->ensureWidgetVisible(this, 0, 0);
-    });
-}
-
-bool TCollapsePanel::IsVisible(bool) const {
-    const QPoint origin = mapToGlobal(QPoint(0, 0));
-    QScreen* screen = QGuiApplication::screenAt(origin);
-    if (!screen)
-        screen = this->screen();
-    const QRect monitor = screen->geometry();
-    return origin.y() >= monitor.top() && origin.y() + height() <= monitor.bottom() + 1;
-}
-
 void TCollapsePanel::MakeFontKontrast(TColor cBaseColor, float minKontrast) {
     constexpr float kBrightThreshold = 0.66f;
     auto mix = [&](TColor c) { return ContrastColor(c, minKontrast, kBrightThreshold); };
@@ -693,7 +375,5 @@ void TCollapsePanel::MakeFontKontrast(TColor cBaseColor, float minKontrast) {
         return;
     fFontColor = mix(clWhite);
 }
-
-// ---- registry
 
 } // namespace orma

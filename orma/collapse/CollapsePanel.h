@@ -1,9 +1,11 @@
 #pragma once
-// Collapsible panels: the panel itself, the holder that knows every live panel and owns the current
-// painting style, the registry of style classes, and the animation engine that moves a panel's height
-// on ticks handed to the GUI thread by one background thread.
+// Collapsible panels: a panel whose header folds it down to the header or opens it again. Its holder,
+// styles and animation have headers of their own, included here, so that this header gives the whole
+// module.
+#include "orma/collapse/CollapsePanel.Animation.h"
+#include "orma/collapse/CollapsePanel.Holder.h"
+#include "orma/collapse/CollapsePanel.Styles.h"
 #include "orma/env/ov_Scale.h"
-#include "orma/env/ov_Thread.h"
 #include "orma/platform/AlignLayout.h"
 #include "orma/platform/Color.h"
 #include "orma/platform/ControlEvents.h"
@@ -12,242 +14,14 @@
 #include <QRect>
 #include <QString>
 #include <QWidget>
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 class QPainter;
 class QScrollArea;
 
 namespace orma {
-
-class TCollapsePanel;
-class TCollapsStyle;
-class TTriggerThread;
-
-// ---------------------------------------------------------------------------------------------
-// Animation
-
-class TTriggerObject;
-// (the ending animation, its direction flag: True when the panel was being collapsed)
-using TTriggerReadyEvent = std::function<void(TTriggerObject* sender, bool direction)>;
-
-// The height of an animation after step istep of steps, along the ease-out curve sqrt(sin(t * pi/2)),
-// never beyond the target.
-[[nodiscard]] int TriggerStepValue(int valueFrom, int valueTo, int istep, int steps);
-// The expand progress after step istep of steps: sin(p * pi/2), p running backwards for a collapse.
-[[nodiscard]] double TriggerProgress(int istep, int steps, bool collapsing);
-// How long the tick loop sleeps: the rest of the interval since the last tick, at least 10 ms. The
-// millisecond counter is 32 bits wide, so the elapsed time is an unsigned difference that survives
-// the counter's wrap.
-[[nodiscard]] uint32_t TriggerSleepTime(uint32_t now, uint32_t last, int interval);
-
-// One running animation of one panel. It lives in the animation list from its start until it ends
-// (target reached, superseded, or its panel destroyed); ending fires ReadyProc and frees it.
-class TTriggerObject {
-public:
-    TTriggerObject(const TTriggerObject&) = delete;
-    TTriggerObject& operator=(const TTriggerObject&) = delete;
-
-    // Starts an animation of control from height v1 to v2 in st steps (limited to 0..50), ending a
-    // running animation of the same panel first. Only while TriggerThread exists; the animation list
-    // owns the object.
-    static TTriggerObject* Create(TCollapsePanel* control, int v1, int v2, int st, bool expand);
-    // Ends every running animation of control at once; each fires its ReadyProc.
-    static void RemoveOngoingProcess(const QWidget* control);
-
-    // One step; called by the tick only.
-    void DoTrigger(TTriggerThread* sender);
-
-    [[nodiscard]] const TTriggerReadyEvent& ReadyProc() const { return fReadyProc; }
-    void SetReadyProc(TTriggerReadyEvent value) { fReadyProc = std::move(value); }
-    [[nodiscard]] TCollapsePanel* Control() const { return fControl; }
-    [[nodiscard]] int Steps() const { return fSteps; }
-    [[nodiscard]] int Step() const { return fStep; }
-    [[nodiscard]] int ValueTo() const { return fValueTo; }
-
-private:
-    friend class TTriggerThread;
-    TTriggerObject(TCollapsePanel* control, int v1, int v2, int st, bool expand);
-    ~TTriggerObject() = default;
-
-    // Leaves the list, fires ReadyProc (errors ignored) and frees the object.
-    void End();
-
-    bool fExpand;
-    QPointer<TCollapsePanel> fControl;
-    int fValueFrom;
-    int fValueTo;
-    int fSteps;
-    int fIstep = 0;
-    int fStep;
-    TTriggerReadyEvent fReadyProc;
-};
-
-// The animation thread: while an animation is listed, it hands one tick to the GUI thread about every
-// 10 ms and waits for it; while none is, it sleeps until one is appended, so an idle program is not
-// woken at all.
-class TTriggerThread : public Tov_Thread {
-public:
-    // How the loop waits between two ticks; null is the system's sleep. Tests put in their own to
-    // see and pace the waits.
-    using TTickSleep = void (*)(uint32_t milliseconds);
-
-    ~TTriggerThread() override;
-
-    // The tick, on the GUI thread: one step of every running animation, the newest first.
-    void DoTriggers();
-
-    // Cancels a tick handed over but not yet run, stops the loop and waits for it to leave (at most
-    // one sleep). Animations still in the list are freed without firing their ReadyProc.
-    void Shutdown();
-
-    // The running animations, oldest first (a copy).
-    [[nodiscard]] std::vector<TTriggerObject*> Triggers() const;
-
-    // True while the loop sleeps because no animation is listed.
-    [[nodiscard]] bool Idle() const;
-    void SetTickSleep(TTickSleep sleep);
-
-protected:
-    TTriggerThread();
-    void Execute() override;
-    void TerminatedSet() override;
-    friend class Tov_Thread;
-
-private:
-    friend class TTriggerObject;
-    void Append(TTriggerObject* trigger);
-    void Remove(TTriggerObject* trigger);
-    // Sleeps while no animation is listed; false once the thread is told to terminate.
-    bool WaitForAnimation();
-
-    mutable std::recursive_mutex fLock;  // re-entrant: a step's ready handler may start a new animation
-    std::condition_variable_any fListed; // with fLock: an append or the end wakes the idle loop
-    std::vector<TTriggerObject*> fTriggerList;
-    bool fIdle = false;
-    std::atomic<TTickSleep> fTickSleep{nullptr};
-    int fInterval = 15;
-};
-
-// ---------------------------------------------------------------------------------------------
-// Styles
-
-// A style class as the registry stores it: its name for messages and how to make an object of it.
-struct TCollapsStyleClass {
-    const char* className;
-    std::unique_ptr<TCollapsStyle> (*create)();
-};
-
-// The painting and measuring of every collapse panel; concrete styles derive from it.
-class TCollapsStyle {
-public:
-    TCollapsStyle() = default;
-    virtual ~TCollapsStyle() = default;
-    TCollapsStyle(const TCollapsStyle&) = delete;
-    TCollapsStyle& operator=(const TCollapsStyle&) = delete;
-
-    // The class this object was made of; registry entries are compared by it.
-    [[nodiscard]] virtual const TCollapsStyleClass* ClassType() const = 0;
-    [[nodiscard]] virtual bool IsLookAndSkin() const { return false; }
-
-    virtual void LoadSkin() {}
-    [[nodiscard]] virtual TColor GetInnerColor() const;
-    [[nodiscard]] virtual QRect GetClientRect(const TCollapsePanel* collapsePanel) const;
-    virtual void Paint(TCollapsePanel* collapsePanel);
-    [[nodiscard]] virtual int GetCollapsePanelHeaderHeight(const TCollapsePanel* collapsePanel) const;
-    [[nodiscard]] virtual int GetCollapsePanelCollapseHeight(const TCollapsePanel* collapsePanel) const;
-    [[nodiscard]] virtual int GetCollapsePanelBottomSpace(const TCollapsePanel* collapsePanel) const;
-    [[nodiscard]] virtual QRect GetCollapsePanelHeaderRect(const TCollapsePanel* collapsePanel) const;
-    virtual void AfterExpand(TCollapsePanel* collapsePanel);
-    virtual void AfterCollapse(TCollapsePanel* collapsePanel);
-    virtual void ColorChange() {}
-
-    [[nodiscard]] TColor InnerColor() const { return GetInnerColor(); }
-
-protected:
-    // Left, top, right, bottom distances (QMargins keeps all four as given).
-    QMargins fOuterBevel;
-    QMargins fInnerBevel;
-    uint8_t fFrameWidth = 0;
-    TColor fBaseColor = 0;
-    TColor fFontColor = 0;
-    TColor fFontShadowColor = 0;
-    TColor fFrameColor = 0;
-    TColor fFrameColorTop = 0;
-    int fHeaderHeight = 0;
-    int fHeaderHeightExpandOffset = 0;
-    int fShadowWidth = 0;
-    TColor fShadowColor = 0;
-    uint8_t fShadowGlobalAlpha = 0;
-    bool fShadowCosinusFull = false;
-};
-
-struct TCollapsStyleEntry {
-    QString name;
-    const TCollapsStyleClass* styleClass;
-};
-
-// Style names and their classes; lookups ignore letter case, the first registration of a name stays.
-class TCollapsStyles {
-public:
-    // A new object of the class registered under name; an unknown name throws std::out_of_range.
-    [[nodiscard]] std::unique_ptr<TCollapsStyle> CreateStyleObject(const QString& name) const;
-    [[nodiscard]] int IndexOf(const QString& name) const;
-    [[nodiscard]] int IndexOfClass(const TCollapsStyleClass* styleClass) const;
-    void Insert(int index, TCollapsStyleEntry entry);
-    void Append(TCollapsStyleEntry entry);
-    [[nodiscard]] const std::vector<TCollapsStyleEntry>& Entries() const { return fEntries; }
-
-private:
-    std::vector<TCollapsStyleEntry> fEntries;
-};
-
-// Knows every live collapse panel (in creation order) and owns the current style object.
-class TCollapseHolder {
-public:
-    TCollapseHolder() = default;
-    ~TCollapseHolder();
-    TCollapseHolder(const TCollapseHolder&) = delete;
-    TCollapseHolder& operator=(const TCollapseHolder&) = delete;
-
-    void Add(TCollapsePanel* panel);
-    void Remove(TCollapsePanel* panel);
-    [[nodiscard]] int Count() const { return static_cast<int>(fPanels.size()); }
-    [[nodiscard]] int IndexOf(const TCollapsePanel* panel) const;
-
-    [[nodiscard]] TCollapsStyle* CollapsStyleObj() const { return fCollapsStyle.get(); }
-    // Takes ownership; the object already held (or null) changes nothing.
-    void SetCollapsStyleObj(std::unique_ptr<TCollapsStyle> style);
-    void SetCollapsStyleObj(TCollapsStyle* style);
-    [[nodiscard]] QString CollapsStyle() const;
-    void SetCollapsStyle(const QString& name);
-    [[nodiscard]] const QString& SkinName() const { return fSkinName; }
-    void SetSkinName(const QString& value);
-    [[nodiscard]] bool SkinLoading() const { return fSkinLoading; }
-
-    void InvalidateStyle();
-    [[nodiscard]] std::vector<TCollapsStyleEntry> RegisteredStyles() const;
-    // Repaints every panel (for instance after the system colours changed).
-    void WMSYSCOLORCHANGE();
-
-private:
-    // A copy of the guarded list, so that a handler creating or destroying panels cannot disturb
-    // a loop; a panel destroyed meanwhile is skipped.
-    void ForEachPanel(const std::function<void(TCollapsePanel&)>& work) const;
-
-    bool fSkinLoading = false;
-    QString fSkinName;
-    std::unique_ptr<TCollapsStyle> fCollapsStyle;
-    std::vector<QPointer<TCollapsePanel>> fPanels;
-};
-
-// ---------------------------------------------------------------------------------------------
-// The panel
 
 // Size limits of a control; 0 means no limit.
 struct TSizeConstraints {
@@ -465,18 +239,10 @@ private:
 // ---------------------------------------------------------------------------------------------
 // Process-wide objects and start-up
 
-[[nodiscard]] TCollapseHolder* CollapseHolder();
-[[nodiscard]] TCollapsStyles* CollapsStyles();
 [[nodiscard]] TCollapsePanel::TCollapsePanelScaler* CollapsePanelScaler();
-[[nodiscard]] TTriggerThread* TriggerThread();
-// Panels animate only while both switches are on.
-extern bool CollapseAnimationEnabled;
-extern bool CollapseAnimationAllowed;
 
 // The collapse panels' scaler, or the main scaler when there is none.
 [[nodiscard]] Tov_ScalerWork* PanelScaler();
-
-void RegisterCollapsStyle(const QString& name, const TCollapsStyleClass* styleClass, bool insertFirst);
 
 // Class-level start-up and end: the panel scaler and its ScaleClasses entry.
 void InitializeCollapsePanelClass();
