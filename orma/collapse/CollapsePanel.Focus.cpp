@@ -69,7 +69,6 @@ void TCollapsePanel::keyPressEvent(QKeyEvent* e) {
     Toggle();
 }
 
-
 // The focus came from old by Shift+Tab when going forward from old passes another tab stop before now.
 bool TCollapsePanel::FocusCameBackwards(const QWidget* old, const QWidget* now) const {
     for (const QWidget* w = old->nextInFocusChain(); w != now && w != old; w = w->nextInFocusChain())
