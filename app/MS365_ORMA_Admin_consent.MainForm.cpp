@@ -4,7 +4,7 @@
 #include "app/ConsentErrors.h"
 #include "app/SignInButton.h"
 #include "app/TitleBar.h"
-#include "orma/auth/ov_SimpleEdgeBrowserWindow.Loader.h"
+#include "orma/auth/ov_SignInWindow.Loader.h"
 #include "orma/controls/AutoSizeLabel.h"
 #include "orma/controls/ov_Band.h"
 #include "orma/crypto/ov_Password_Tools.h"

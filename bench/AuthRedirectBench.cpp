@@ -2,7 +2,7 @@
 // from its send, with no, 300 and 4 000 trickling connections held against the listener. Each
 // iteration is a sign-in of its own: a state answers once.
 #include "orma/auth/ov_Microsoft365_OAuth.h"
-#include "orma/auth/ov_SimpleEdgeBrowserWindow.Interface.h"
+#include "orma/auth/ov_SignInWindow.Interface.h"
 #include "orma/platform/StartupSequence.h"
 #include "tools/loopback/LoopbackClients.h"
 

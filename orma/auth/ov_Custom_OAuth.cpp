@@ -1,8 +1,8 @@
 #include "orma/auth/ov_Custom_OAuth.h"
 
-#include "orma/auth/ov_Custom_OAuth.Pages.h"
-#include "orma/auth/ov_SimpleEdgeBrowserWindow.Interface.h"
-#include "orma/auth/ov_SimpleEdgeBrowserWindow.Loader.h"
+#include "orma/auth/ov_Custom_OAuth.HtmlPages.h"
+#include "orma/auth/ov_SignInWindow.Interface.h"
+#include "orma/auth/ov_SignInWindow.Loader.h"
 #include "orma/platform/Application.h"
 
 #include <QUrl>

@@ -1,6 +1,6 @@
 #include "orma/auth/ov_Microsoft365_OAuth.ResultPage.h"
 
-#include "orma/auth/ov_Custom_OAuth.Pages.h"
+#include "orma/auth/ov_Custom_OAuth.HtmlPages.h"
 #include "orma/auth/ov_Microsoft365_OAuth.h"
 
 namespace orma {

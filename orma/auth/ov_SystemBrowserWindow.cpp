@@ -1,7 +1,7 @@
 #include "orma/auth/ov_SystemBrowserWindow.h"
 
-#include "orma/auth/ov_SimpleEdgeBrowserWindow.Pages.h"
-#include "orma/auth/ov_SimpleEdgeBrowserWindow.SystemBrowser.h"
+#include "orma/auth/ov_SignInWindow.PageStack.h"
+#include "orma/auth/ov_SignInWindow.SystemBrowser.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -42,7 +42,7 @@ TSystemBrowserWindow::TSystemBrowserWindow(const TErrorReport& reason) {
     offerLayout->addWidget(cancel, 0, Qt::AlignRight);
     offerLayout->addStretch(1);
 
-    pages_ = new TSignInPages(offer, choice_, this);
+    pages_ = new TSignInPageStack(offer, choice_, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(pages_);
@@ -50,7 +50,7 @@ TSystemBrowserWindow::TSystemBrowserWindow(const TErrorReport& reason) {
     if (const int height = heightForWidth(width()); height > 0)
         resize(width(), height);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(pages_, &TSignInPages::Cancelled, this, &QDialog::reject);
+    connect(pages_, &TSignInPageStack::Cancelled, this, &QDialog::reject);
 }
 
 void TSystemBrowserWindow::Navigate(const QString& URL) {

@@ -2,17 +2,17 @@
 // The sign-in window for where the embedded web view cannot be used (its plugin or the web engine is
 // missing, or the process runs as root with the web engine's sandbox on): it gives the reason, offers
 // the system browser and then waits for the redirect like the browser window does. It needs no web engine.
-#include "orma/auth/ov_SimpleEdgeBrowserWindow.Base.h"
+#include "orma/auth/ov_SignInWindow.h"
 #include "orma/platform/Application.h"
 
 #include <functional>
 
 namespace orma {
 
-class TSignInPages;
+class TSignInPageStack;
 class TSystemBrowserChoice;
 
-class TSystemBrowserWindow : public TBrowserWindowBase {
+class TSystemBrowserWindow : public TSignInWindow {
     Q_OBJECT
 public:
     // Reason: why the browser window cannot be used, shown as it is: its text as the reason, its
@@ -25,7 +25,7 @@ public:
     void SetOuterSize(int width, int height) override;
 
 private:
-    TSignInPages* pages_ = nullptr;
+    TSignInPageStack* pages_ = nullptr;
     TSystemBrowserChoice* choice_ = nullptr;
 };
 

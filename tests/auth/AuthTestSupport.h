@@ -2,7 +2,7 @@
 // Shared pieces of the authorization tests: a browser window that records what happens to it instead
 // of showing a web view, a free loopback port, a plain HTTP client, hostile clients, and the process's
 // thread count and resident memory.
-#include "orma/auth/ov_SimpleEdgeBrowserWindow.Interface.h"
+#include "orma/auth/ov_SignInWindow.Interface.h"
 #include "tools/loopback/LoopbackClients.h"
 
 #include <QByteArray>

@@ -1,6 +1,6 @@
 // The browser window from its plugin, in the real web view: every way of closing it blanks the page,
 // and a window warmed up ahead is the next one handed out.
-#include "orma/auth/ov_SimpleEdgeBrowserWindow.Loader.h"
+#include "orma/auth/ov_SignInWindow.Loader.h"
 #include "orma/platform/Privileges.h"
 
 #include <QApplication>

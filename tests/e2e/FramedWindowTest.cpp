@@ -1,6 +1,6 @@
 // The browser window under a window manager that frames it: the frame is known only after the first
 // show, and the outer size must still be the one asked for.
-#include "orma/auth/ov_SimpleEdgeBrowserWindow.Loader.h"
+#include "orma/auth/ov_SignInWindow.Loader.h"
 #include "tests/e2e/WindowManager.h"
 
 #include <QDialog>

@@ -1,7 +1,7 @@
 // The whole program where the web view cannot be used: the sign-in button offers the system browser
 // with the reason, and the consent completes through it (a stand-in browser, the simulator, the
 // program's listener on a free port).
-#include "orma/auth/ov_SimpleEdgeBrowserWindow.Loader.h"
+#include "orma/auth/ov_SignInWindow.Loader.h"
 #include "orma/platform/Privileges.h"
 #include "tests/e2e/ProgramDriver.h"
 #include "tests/support/TestEnvironment.h"

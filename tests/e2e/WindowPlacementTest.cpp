@@ -3,7 +3,7 @@
 // screen (ORMA_TEST_SCREEN, QT_SCALE_FACTOR), with and without a window manager
 // (ORMA_TEST_WINDOW_MANAGER=evilwm).
 #include "app/MS365_ORMA_Admin_consent.MainForm.h"
-#include "orma/auth/ov_SimpleEdgeBrowserWindow.Loader.h"
+#include "orma/auth/ov_SignInWindow.Loader.h"
 #include "orma/auth/ov_SystemBrowserWindow.h"
 #include "orma/platform/Application.h"
 #include "tests/e2e/WindowManager.h"

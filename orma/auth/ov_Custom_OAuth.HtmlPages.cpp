@@ -1,4 +1,4 @@
-#include "orma/auth/ov_Custom_OAuth.Pages.h"
+#include "orma/auth/ov_Custom_OAuth.HtmlPages.h"
 
 #include <QStringList>
 

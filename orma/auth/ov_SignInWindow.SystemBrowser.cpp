@@ -1,4 +1,4 @@
-#include "orma/auth/ov_SimpleEdgeBrowserWindow.SystemBrowser.h"
+#include "orma/auth/ov_SignInWindow.SystemBrowser.h"
 
 #include "orma/platform/DefaultBrowser.h"
 

@@ -1,7 +1,7 @@
-#include "orma/auth/ov_SimpleEdgeBrowserWindow.h"
+#include "orma/auth/ov_WebViewWindow.h"
 
-#include "orma/auth/ov_SimpleEdgeBrowserWindow.Pages.h"
-#include "orma/auth/ov_SimpleEdgeBrowserWindow.SystemBrowser.h"
+#include "orma/auth/ov_SignInWindow.PageStack.h"
+#include "orma/auth/ov_SignInWindow.SystemBrowser.h"
 #include "orma/platform/ExplainedError.h"
 #include "orma/platform/Privileges.h"
 
@@ -47,7 +47,7 @@ QFrame* NewLine(QWidget* parent) {
 
 } // namespace
 
-TSimpleEdgeBrowserWindow::TSimpleEdgeBrowserWindow() {
+TWebViewWindow::TWebViewWindow() {
     CheckWebViewCanStart();
     auto* webPage = new QWidget(this);
     auto* choice = new TSystemBrowserChoice(webPage);
@@ -58,46 +58,46 @@ TSimpleEdgeBrowserWindow::TSimpleEdgeBrowserWindow() {
     webLayout->addWidget(choice);
     webLayout->addWidget(NewLine(webPage));
     webLayout->addWidget(EdgeBrowser_, 1);
-    pages_ = new TSignInPages(webPage, choice, this);
+    pages_ = new TSignInPageStack(webPage, choice, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(pages_);
     // Typing goes to the sign-in page; the choice is reached with Alt+S or the Tab key.
     setFocusProxy(EdgeBrowser_);
     // One sign-in at a time: the embedded page is left for the system browser's.
-    connect(pages_, &TSignInPages::SystemBrowserChosen, this, &TSimpleEdgeBrowserWindow::OpenBlank);
-    connect(pages_, &TSignInPages::Cancelled, this, &QDialog::reject);
+    connect(pages_, &TSignInPageStack::SystemBrowserChosen, this, &TWebViewWindow::OpenBlank);
+    connect(pages_, &TSignInPageStack::Cancelled, this, &QDialog::reject);
 }
 
-TSimpleEdgeBrowserWindow::~TSimpleEdgeBrowserWindow() = default;
+TWebViewWindow::~TWebViewWindow() = default;
 
-void TSimpleEdgeBrowserWindow::Navigate(const QString& URL) {
+void TWebViewWindow::Navigate(const QString& URL) {
     pages_->Show(URL, StartAddressMaker());
     if (!URL.trimmed().isEmpty())
         EdgeBrowser_->setUrl(QUrl(URL));
     exec();
 }
 
-void TSimpleEdgeBrowserWindow::SignInEnded() {
+void TWebViewWindow::SignInEnded() {
     pages_->ShowEnded();
     OpenBlank();
 }
 
-void TSimpleEdgeBrowserWindow::done(int result) {
+void TWebViewWindow::done(int result) {
     FormCloseQuery();
     QDialog::done(result);
 }
 
 // The consent page must not stay loaded in a hidden window that may be shown again later.
-void TSimpleEdgeBrowserWindow::FormCloseQuery() {
+void TWebViewWindow::FormCloseQuery() {
     OpenBlank();
 }
 
-void TSimpleEdgeBrowserWindow::OpenBlank() {
+void TWebViewWindow::OpenBlank() {
     EdgeBrowser_->setUrl(BlankPage);
 }
 
-TSimpleEdgeBrowserWindowPlugin::TSimpleEdgeBrowserWindowPlugin() {
+TWebViewWindowPlugin::TWebViewWindowPlugin() {
     // Web views must be gone before the application object.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
         fWarming = false;
@@ -105,23 +105,23 @@ TSimpleEdgeBrowserWindowPlugin::TSimpleEdgeBrowserWindowPlugin() {
     });
 }
 
-std::unique_ptr<IBrowserWindow> TSimpleEdgeBrowserWindowPlugin::CreateBrowserWindow() {
+std::unique_ptr<IBrowserWindow> TWebViewWindowPlugin::CreateBrowserWindow() {
     fWarming = false; // a click during the warm-up takes what is ready and makes the rest itself
     if (fWarmWindow)
         return std::move(fWarmWindow);
-    return std::make_unique<TSimpleEdgeBrowserWindow>();
+    return std::make_unique<TWebViewWindow>();
 }
 
 // Each step blocks the GUI thread for a while (starting the web engine most), so each gets its own
 // pass of the event loop.
-void TSimpleEdgeBrowserWindowPlugin::WarmUp() {
+void TWebViewWindowPlugin::WarmUp() {
     if (fWarming || fWarmWindow)
         return;
     fWarming = true;
-    WarmUpStep(&TSimpleEdgeBrowserWindowPlugin::StartWebEngine);
+    WarmUpStep(&TWebViewWindowPlugin::StartWebEngine);
 }
 
-void TSimpleEdgeBrowserWindowPlugin::WarmUpStep(void (TSimpleEdgeBrowserWindowPlugin::*step)()) {
+void TWebViewWindowPlugin::WarmUpStep(void (TWebViewWindowPlugin::*step)()) {
     QTimer::singleShot(0, this, [this, step] {
         if (!fWarming)
             return;
@@ -133,18 +133,18 @@ void TSimpleEdgeBrowserWindowPlugin::WarmUpStep(void (TSimpleEdgeBrowserWindowPl
     });
 }
 
-void TSimpleEdgeBrowserWindowPlugin::StartWebEngine() {
+void TWebViewWindowPlugin::StartWebEngine() {
     CheckWebViewCanStart();
     QWebEngineProfile::defaultProfile();
-    WarmUpStep(&TSimpleEdgeBrowserWindowPlugin::MakeWarmWindow);
+    WarmUpStep(&TWebViewWindowPlugin::MakeWarmWindow);
 }
 
-void TSimpleEdgeBrowserWindowPlugin::MakeWarmWindow() {
-    fWarmWindow = std::make_unique<TSimpleEdgeBrowserWindow>();
-    WarmUpStep(&TSimpleEdgeBrowserWindowPlugin::StartWarmWindow);
+void TWebViewWindowPlugin::MakeWarmWindow() {
+    fWarmWindow = std::make_unique<TWebViewWindow>();
+    WarmUpStep(&TWebViewWindowPlugin::StartWarmWindow);
 }
 
-void TSimpleEdgeBrowserWindowPlugin::StartWarmWindow() {
+void TWebViewWindowPlugin::StartWarmWindow() {
     fWarming = false;
     fWarmWindow->OpenBlank();
 }

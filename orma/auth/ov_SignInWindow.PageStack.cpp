@@ -1,6 +1,6 @@
-#include "orma/auth/ov_SimpleEdgeBrowserWindow.Pages.h"
+#include "orma/auth/ov_SignInWindow.PageStack.h"
 
-#include "orma/auth/ov_SimpleEdgeBrowserWindow.SystemBrowser.h"
+#include "orma/auth/ov_SignInWindow.SystemBrowser.h"
 
 #include <QLabel>
 
@@ -15,28 +15,28 @@ QWidget* NewEndedNote(QWidget* parent) {
 
 } // namespace
 
-TSignInPages::TSignInPages(QWidget* first, TSystemBrowserChoice* choice, QWidget* parent)
+TSignInPageStack::TSignInPageStack(QWidget* first, TSystemBrowserChoice* choice, QWidget* parent)
     : QStackedWidget(parent), first_(first), choice_(choice), waiting_(new TSystemBrowserWaiting(this)),
       ended_(NewEndedNote(this)) {
     addWidget(first_);
     addWidget(waiting_);
     addWidget(ended_);
-    connect(choice_, &TSystemBrowserChoice::Chosen, this, &TSignInPages::ContinueInSystemBrowser);
-    connect(waiting_, &TSystemBrowserWaiting::Cancelled, this, &TSignInPages::Cancelled);
+    connect(choice_, &TSystemBrowserChoice::Chosen, this, &TSignInPageStack::ContinueInSystemBrowser);
+    connect(waiting_, &TSystemBrowserWaiting::Cancelled, this, &TSignInPageStack::Cancelled);
 }
 
-void TSignInPages::Show(const QString& URL, TStartAddressMaker startAddress) {
+void TSignInPageStack::Show(const QString& URL, TStartAddressMaker startAddress) {
     url_ = URL;
     startAddress_ = std::move(startAddress);
     setCurrentWidget(first_);
     choice_->setEnabled(!URL.trimmed().isEmpty());
 }
 
-void TSignInPages::ShowEnded() {
+void TSignInPageStack::ShowEnded() {
     setCurrentWidget(ended_);
 }
 
-void TSignInPages::ContinueInSystemBrowser() {
+void TSignInPageStack::ContinueInSystemBrowser() {
     emit SystemBrowserChosen();
     setCurrentWidget(waiting_);
     waiting_->Open(url_, startAddress_);

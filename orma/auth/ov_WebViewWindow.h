@@ -1,7 +1,8 @@
 #pragma once
-// A small modal window holding an embedded web view, in which the user signs in and consents, with
-// the choice to continue in the system browser instead.
-#include "orma/auth/ov_SimpleEdgeBrowserWindow.Base.h"
+// A small modal window holding an embedded web view (Qt WebEngine), in which the user signs in and
+// consents, with the choice to continue in the system browser instead. The window's design named it
+// after the web view it was built on (Edge WebView2); TSimpleEdgeBrowserWindow is that name.
+#include "orma/auth/ov_SignInWindow.h"
 
 #include <QObject>
 
@@ -9,14 +10,14 @@ class QWebEngineView;
 
 namespace orma {
 
-class TSignInPages;
+class TSignInPageStack;
 
-class TSimpleEdgeBrowserWindow : public TBrowserWindowBase {
+class TWebViewWindow : public TSignInWindow {
     Q_OBJECT
 public:
     // Throws when the web view cannot be made (see CheckWebViewCanStart).
-    TSimpleEdgeBrowserWindow();
-    ~TSimpleEdgeBrowserWindow() override;
+    TWebViewWindow();
+    ~TWebViewWindow() override;
 
     // Shows the web view on URL, also when the last show had gone on to the system browser.
     void Navigate(const QString& URL) override;
@@ -34,27 +35,29 @@ public:
 private:
     void FormCloseQuery();
 
-    TSignInPages* pages_ = nullptr;
+    TSignInPageStack* pages_ = nullptr;
     QWebEngineView* EdgeBrowser_ = nullptr;
 };
 
-class TSimpleEdgeBrowserWindowPlugin : public QObject, public IBrowserWindowFactory {
+using TSimpleEdgeBrowserWindow = TWebViewWindow;
+
+class TWebViewWindowPlugin : public QObject, public IBrowserWindowFactory {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID ORMA_BROWSER_WINDOW_FACTORY_IID)
     Q_INTERFACES(orma::IBrowserWindowFactory)
 public:
-    TSimpleEdgeBrowserWindowPlugin();
+    TWebViewWindowPlugin();
     [[nodiscard]] std::unique_ptr<IBrowserWindow> CreateBrowserWindow() override;
     void WarmUp() override;
 
 private:
-    void WarmUpStep(void (TSimpleEdgeBrowserWindowPlugin::*step)());
+    void WarmUpStep(void (TWebViewWindowPlugin::*step)());
     void StartWebEngine();
     void MakeWarmWindow();
     void StartWarmWindow();
 
     bool fWarming = false;
-    std::unique_ptr<TSimpleEdgeBrowserWindow> fWarmWindow;
+    std::unique_ptr<TWebViewWindow> fWarmWindow;
 };
 
 } // namespace orma

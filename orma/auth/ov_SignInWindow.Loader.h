@@ -1,5 +1,5 @@
 #pragma once
-#include "orma/auth/ov_SimpleEdgeBrowserWindow.Interface.h"
+#include "orma/auth/ov_SignInWindow.Interface.h"
 
 #include <QStringList>
 

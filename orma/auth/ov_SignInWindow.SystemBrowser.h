@@ -3,7 +3,7 @@
 // passkeys and device-bound sign-in policies work only there. It is handed a one-time start address on
 // the listener that leads to the same authorization URI (same state, same listener), so whichever
 // browser delivers the redirect, the result is the same.
-#include "orma/auth/ov_SimpleEdgeBrowserWindow.Interface.h"
+#include "orma/auth/ov_SignInWindow.Interface.h"
 
 #include <QWidget>
 

@@ -2,7 +2,7 @@
 // The page stack both sign-in windows show: their own first page (the web view, or the offer where
 // there is none) holding the offer of the system browser, and the page that waits while the sign-in
 // goes on there.
-#include "orma/auth/ov_SimpleEdgeBrowserWindow.Interface.h"
+#include "orma/auth/ov_SignInWindow.Interface.h"
 
 #include <QStackedWidget>
 
@@ -11,11 +11,11 @@ namespace orma {
 class TSystemBrowserChoice;
 class TSystemBrowserWaiting;
 
-class TSignInPages : public QStackedWidget {
+class TSignInPageStack : public QStackedWidget {
     Q_OBJECT
 public:
     // first holds choice; both become the stack's.
-    TSignInPages(QWidget* first, TSystemBrowserChoice* choice, QWidget* parent);
+    TSignInPageStack(QWidget* first, TSystemBrowserChoice* choice, QWidget* parent);
 
     // Shows the first page for URL; the system browser can be chosen only when there is a URL, and is
     // handed a start address from startAddress that leads to it.

@@ -2,7 +2,7 @@
 // What the sign-in windows share: the modal tool window, its caption, its outer size and its place
 // over the program's main window, inside the available area of that window's screen, each set once
 // so that a window the user moved or resized keeps its place when it is shown again.
-#include "orma/auth/ov_SimpleEdgeBrowserWindow.Interface.h"
+#include "orma/auth/ov_SignInWindow.Interface.h"
 
 #include <QDialog>
 #include <QMargins>
@@ -15,10 +15,10 @@ namespace orma {
 // The main window's title, or the application's display name when there is none.
 [[nodiscard]] QString ProgramWindowTitle();
 
-class TBrowserWindowBase : public QDialog, public IBrowserWindow {
+class TSignInWindow : public QDialog, public IBrowserWindow {
     Q_OBJECT
 public:
-    TBrowserWindowBase();
+    TSignInWindow();
 
     // Ends a running Navigate with the OK result.
     void CloseBrowser() override;

@@ -1,4 +1,4 @@
-#include "orma/auth/ov_SimpleEdgeBrowserWindow.Loader.h"
+#include "orma/auth/ov_SignInWindow.Loader.h"
 
 #include "orma/platform/ExplainedError.h"
 

@@ -1,4 +1,4 @@
-#include "orma/auth/ov_SimpleEdgeBrowserWindow.Base.h"
+#include "orma/auth/ov_SignInWindow.h"
 
 #include "orma/platform/ScreenPlacement.h"
 
@@ -28,7 +28,7 @@ QString ProgramWindowTitle() {
     return QGuiApplication::applicationDisplayName();
 }
 
-TBrowserWindowBase::TBrowserWindowBase()
+TSignInWindow::TSignInWindow()
     : QDialog(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     QFont font(QStringLiteral("Segoe UI"));
     font.setPixelSize(DesignedFontPixelSize);
@@ -36,21 +36,21 @@ TBrowserWindowBase::TBrowserWindowBase()
     resize(DesignedClientSize);
 }
 
-void TBrowserWindowBase::CloseBrowser() {
+void TSignInWindow::CloseBrowser() {
     accept();
 }
 
-void TBrowserWindowBase::SetCaption(const QString& caption) {
+void TSignInWindow::SetCaption(const QString& caption) {
     setWindowTitle(caption.isEmpty() ? QStringLiteral("Bei Microsoft anmelden – ") + ProgramWindowTitle()
                                      : caption);
 }
 
-void TBrowserWindowBase::SetOuterSize(int width, int height) {
+void TSignInWindow::SetOuterSize(int width, int height) {
     outerSize_ = QSize(width, height);
     resize(outerSize_.boundedTo(AvailableArea(ProgramMainWindow()).size()).shrunkBy(WindowFrame(*this)));
 }
 
-void TBrowserWindowBase::showEvent(QShowEvent* event) {
+void TSignInWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (placed_)
         return;
@@ -59,14 +59,14 @@ void TBrowserWindowBase::showEvent(QShowEvent* event) {
     Place();
 }
 
-void TBrowserWindowBase::hideEvent(QHideEvent* event) {
+void TSignInWindow::hideEvent(QHideEvent* event) {
     placing_ = false;
     QDialog::hideEvent(event);
 }
 
 // The window system frames the window only after its first show, and tells so without an event of
 // its own; once the frame is known, the outer size and the place follow it.
-bool TBrowserWindowBase::event(QEvent* event) {
+bool TSignInWindow::event(QEvent* event) {
     const bool handled = QDialog::event(event);
     const QEvent::Type type = event->type();
     if (placing_ &&
@@ -79,7 +79,7 @@ bool TBrowserWindowBase::event(QEvent* event) {
 
 // The outer size asked for where the main window's screen has room for it, less where not; centred
 // over the main window as far as that screen allows.
-void TBrowserWindowBase::Place() {
+void TSignInWindow::Place() {
     fittedFrame_ = WindowFrame(*this);
     const QWidget* mainWindow = ProgramMainWindow();
     if (mainWindow == this)
