@@ -2,6 +2,8 @@
 #include "orma/auth/ov_Microsoft365_OAuth.h"
 #include "orma/platform/HttpServer.h"
 #include "tests/auth/AuthTestSupport.h"
+#include "tests/support/AllocationFaults.h"
+#include "tests/support/SystemFaults.h"
 
 #include <QHostAddress>
 #include <QScopeGuard>
@@ -37,6 +39,7 @@ public:
         Chunked,       // the answer in chunks of 64 KiB
         HugeChunk,     // a chunk of 1.5 GB announced, and then nothing
         Interim,       // 100 Continue and 103 Early Hints before the answer
+        Raw,           // the answer as it stands, status line and header section included
     };
 
     // With a TLS configuration, the endpoint speaks HTTPS.
@@ -117,6 +120,9 @@ private:
         switch (mode) {
         case TMode::Hang:
             return;
+        case TMode::Raw:
+            socket->write(rest);
+            return socket->disconnectFromHost();
         case TMode::Answer:
             socket->write(Head(length) + rest);
             return socket->disconnectFromHost();
@@ -524,6 +530,73 @@ INSTANTIATE_TEST_SUITE_P(
                       // refused as announced, before any of its data
                       TOversizedAnswer{"OneHugeChunk", TTokenEndpoint::TMode::HugeChunk}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A declared length is refused as it is read, before any of the body is stored: the process's address
+// space may not grow by 64 MiB meanwhile, whether memory would be touched or only reserved.
+TEST_F(TokenRequest, DeclaredLengthBeyondTheCapIsRefusedWithoutReservingIt) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer maps its shadow memory as the program runs";
+#endif
+    KeepOldToken();
+    endpoint_.mode = TTokenEndpoint::TMode::Raw;
+    for (const char* length : {"9999999990", "1000000000000000"}) {
+        SCOPED_TRACE(length);
+        // Header and first body byte in one piece, as one read brings them.
+        endpoint_.answer = std::string("HTTP/1.1 200 OK\r\nContent-Length: ") + length + "\r\n\r\n{";
+        const TAddressSpaceGrowthLimit bound(64 * 1024 * 1024);
+        ExpectFetchFails("larger than 1048576 bytes");
+    }
+    ExpectOldToken();
+    EXPECT_TRUE(events_.isEmpty());
+}
+
+// Only a final status of 100 to 599 is HTTP; of those only a success brings a token.
+TEST_F(TokenRequest, StatusOutsideTheSuccessesNeverGivesAToken) {
+    const std::string token = R"({"access_token":"t"})";
+    const std::string length = "Content-Length: " + std::to_string(token.size()) + "\r\n\r\n";
+    const struct {
+        std::string answer;
+        const char* failure;  // the raised error's text, or none
+        const char* reported; // what the error event reports, or none
+    } cases[] = {
+        {"HTTP/1.1 030 X\r\n" + length + token, "status 30 lies outside 100 to 599", nullptr},
+        {"HTTP/1.0 000 \r\n\r\n" + token, "status 0 lies outside 100 to 599", nullptr},
+        {"HTTP/1.0 000\r\n\r\n" + token, "no valid HTTP: bad status", nullptr},
+        {"HTTP/1.1 600 Beyond\r\n" + length + token, "status 600 lies outside 100 to 599", nullptr},
+        {"HTTP/1.1 101 Switching Protocols\r\n\r\n" + token, nullptr, "error Switching Protocols | "},
+        {"HTTP/1.1 401 Unauthorized\r\n" + length + token, nullptr, "error Unauthorized | "},
+    };
+    endpoint_.mode = TTokenEndpoint::TMode::Raw;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        KeepOldToken();
+        events_.clear();
+        endpoint_.answer = c.answer;
+        if (c.failure)
+            ExpectFetchFails(c.failure);
+        else
+            EXPECT_NO_THROW(auth_.FetchAccessToken());
+        EXPECT_EQ(events_.join(u'\n').toStdString().find(c.reported ? c.reported : "<none>") == 0,
+                  c.reported != nullptr)
+            << events_.join(u'\n').toStdString();
+        ExpectOldToken();
+    }
+}
+
+// Memory that runs out while the answer arrives is a refusal through the error event, not an exception
+// that would reach the event loop.
+TEST_F(TokenRequest, AnswerThatCannotBeHeldIsReportedThroughTheErrorEvent) {
+    KeepOldToken();
+    endpoint_.answer = R"({"access_token":"big","padding":")" + std::string(900 * 1024, 'p') + R"("})";
+    const TFailLargeAllocations failing(256 * 1024);
+    EXPECT_NO_THROW(auth_.FetchAccessToken());
+    EXPECT_GT(failing.Failures(), 0);
+    ASSERT_EQ(events_.size(), 1);
+    EXPECT_TRUE(
+        events_[0].startsWith(u"error Für die Antwort des Token-Endpunkts reicht der Arbeitsspeicher nicht"))
+        << events_[0].toStdString();
+    ExpectOldToken();
+}
 
 TEST_F(TokenRequest, RefreshRequestsOnlyWhenTheTokenHasExpired) {
     endpoint_.answer = R"({"access_token":"t","expires_in":3600})";

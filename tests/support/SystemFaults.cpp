@@ -51,6 +51,40 @@ TFileSizeLimit::~TFileSizeLimit() {
     ::setrlimit(RLIMIT_FSIZE, &limit);
 }
 
+namespace {
+
+// The size of the process's address space now (VmSize), in bytes.
+qint64 AddressSpaceBytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read /proc/self/status");
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmSize:"))
+            return line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
+    throw std::runtime_error("no VmSize in /proc/self/status");
+}
+
+void SetAddressSpaceLimit(rlim_t bytes) {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_AS, &limit);
+    limit.rlim_cur = bytes;
+    if (::setrlimit(RLIMIT_AS, &limit) != 0)
+        throw std::runtime_error("setrlimit: " + Reason().toStdString());
+}
+
+} // namespace
+
+TAddressSpaceGrowthLimit::TAddressSpaceGrowthLimit(qint64 bytes) {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_AS, &limit);
+    formerLimit_ = limit.rlim_cur;
+    SetAddressSpaceLimit(static_cast<rlim_t>(AddressSpaceBytes() + bytes));
+}
+
+TAddressSpaceGrowthLimit::~TAddressSpaceGrowthLimit() {
+    SetAddressSpaceLimit(static_cast<rlim_t>(formerLimit_));
+}
+
 TSmallFileSystem::TSmallFileSystem(const QString& folder, qint64 bytes) : folder_(folder) {
     const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0755";
     if (::mount("orma-test", QFile::encodeName(folder).constData(), "tmpfs", MS_NOSUID | MS_NODEV,

@@ -1,7 +1,7 @@
 #pragma once
-// Real faults for the tests of file rewriting, made with the system's own means (Linux): a file
-// size limit, a small file system, a thread without the privileges that pass over permissions,
-// another owner for a file, and signals to a process.
+// Real faults made with the system's own means (Linux): a file size limit, a small file system, a
+// thread without the privileges that pass over permissions, another owner for a file, and signals to a
+// process for the tests of file rewriting; a bound on the process's memory for those of bounded parsing.
 #include <QString>
 #include <QtGlobal>
 #include <functional>
@@ -16,6 +16,20 @@ public:
     ~TFileSizeLimit();
     TFileSizeLimit(const TFileSizeLimit&) = delete;
     TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+
+private:
+    quint64 formerLimit_ = 0;
+};
+
+// While the object lives, the process's address space may grow by at most `bytes` beyond what it is
+// when the object is made: a mapping or allocation beyond fails (RLIMIT_AS), whether its pages are
+// touched or only reserved. So whatever ran meanwhile, the process's peak memory stayed below that.
+class TAddressSpaceGrowthLimit {
+public:
+    explicit TAddressSpaceGrowthLimit(qint64 bytes);
+    ~TAddressSpaceGrowthLimit();
+    TAddressSpaceGrowthLimit(const TAddressSpaceGrowthLimit&) = delete;
+    TAddressSpaceGrowthLimit& operator=(const TAddressSpaceGrowthLimit&) = delete;
 
 private:
     quint64 formerLimit_ = 0;
