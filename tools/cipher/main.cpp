@@ -47,7 +47,8 @@ until the complete new content replaces it in one step. SIGHUP, SIGINT (Ctrl-C),
 SIGQUIT, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1 and SIGUSR2 stop a rewrite and leave
 the file as it was; the tool then ends by that signal. Only after a crash or
 SIGKILL can the temporary file remain. A run on a file that another run is
-rewriting fails at once. A symbolic link stays a link; the file it points to is
+rewriting fails at once; a file that another program changes meanwhile is not
+replaced (exit code 1). A symbolic link stays a link; the file it points to is
 rewritten.
 Exit codes: 0 done, 1 failed (also when the output could not be written),
 2 bad usage, unreadable key, unusable input or missing file.
