@@ -6,6 +6,7 @@
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/system/error_code.hpp>
+#include <functional>
 #include <new>
 #include <optional>
 #include <string>
@@ -104,12 +105,16 @@ public:
     THttpAnswer TakeAnswer() { return std::move(answer_); }
 
 private:
+    // The body keeps its own cap, and each chunk is checked as it is announced: the parser's own body
+    // limit is lost when a body byte follows the header section in the same piece, and it counts a chunk
+    // again each time the chunk's line is retried with more bytes.
     void NewParser() {
         parser_.emplace();
         parser_->eager(true);
         parser_->header_limit(static_cast<std::uint32_t>(maxHeaderBytes_));
-        parser_->body_limit(static_cast<std::uint64_t>(maxBodyBytes_));
+        parser_->body_limit(boost::none);
         parser_->get().body().cap = static_cast<std::uint64_t>(maxBodyBytes_);
+        parser_->on_chunk_header(chunkAnnounced_);
     }
 
     // An interim answer (100 Continue, 103 Early Hints) may come before the final one, asked for or not.
@@ -210,6 +215,12 @@ private:
 
     const qint64 maxHeaderBytes_;
     const qint64 maxBodyBytes_;
+    std::function<void(std::uint64_t, boost::beast::string_view, error_code&)> chunkAnnounced_ =
+        [this](std::uint64_t size, boost::beast::string_view, error_code& ec) {
+            const TCappedBody::value_type& body = parser_->get().body();
+            if (size > body.cap - body.bytes.size())
+                ec = http::error::body_limit;
+        };
     std::optional<http::response_parser<TCappedBody>> parser_;
     QByteArray pending_;
     THttpAnswer answer_;
