@@ -14,6 +14,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <random>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -317,7 +318,11 @@ TEST_F(CipherTool, OutputThatCannotBeWrittenIsAnErrorAndKeepsTheInput) {
     }
 }
 
-// Input that cannot be read is an error, not an empty text.
+constexpr char kTooMuchInput[] = "orma-cipher: Standard input holds more than 64 MiB, more than a text for "
+                                 "the cipher may; encipher a file with encode-file.\n";
+constexpr rlim_t kGiB = 1024 * 1024 * 1024;
+
+// Input that cannot be read, or more of it than a text may have, is an error, not a text.
 TEST_F(CipherTool, UnusableInputIsAnError) {
     const struct {
         const char* what;
@@ -329,6 +334,21 @@ TEST_F(CipherTool, UnusableInputIsAnError) {
         {"a closed input",
          [](QProcess& process) { process.setChildProcessModifier([] { ::close(STDIN_FILENO); }); },
          "orma-cipher: Cannot read standard input: it is closed.\n"},
+        // Within 1 GiB of address space, which an input read to its end would soon pass.
+        {"an endless device",
+         [](QProcess& process) {
+             process.setStandardInputFile(QStringLiteral("/dev/zero"));
+             process.setChildProcessModifier([] {
+                 const rlimit limit{kGiB, kGiB};
+                 ::setrlimit(RLIMIT_AS, &limit);
+             });
+         },
+         kTooMuchInput},
+        {"a file over 64 MiB",
+         [this](QProcess& process) {
+             process.setStandardInputFile(WriteBig(QStringLiteral("input.bin"), 65 * kMiB));
+         },
+         kTooMuchInput},
     };
     for (const char* command : {"encode-text", "decode-text"})
         for (const auto& c : cases) {

@@ -26,13 +26,17 @@ constexpr int kBadInput = 2; // bad usage, an unreadable key, unusable input, a 
 
 // A key text is short; a bound keeps a wrong file (a disk image, a log) from filling the memory.
 constexpr qint64 kMaxKeyFileBytes = 64 * 1024;
+// A text to encipher is a secret or an ID; the bound keeps a device or a wrong file (/dev/zero, a disk
+// image) from filling the memory.
+constexpr qint64 kMaxTextInputBytes = 64 * 1024 * 1024;
 
 const char kUsage[] = R"(Usage: orma-cipher COMMAND (--key-env NAME | --key-file PATH)
 
 Commands:
   encode-text       reads a text from standard input, prints its cipher text
   decode-text       reads a cipher text from standard input, prints the text
-                    (a trailing line break of the input is ignored)
+                    (a trailing line break of the input is ignored; at most
+                    64 MiB of input)
   encode-file FILE  enciphers FILE in place
   decode-file FILE  deciphers FILE in place
 
@@ -143,8 +147,13 @@ QString ReadStandardInput() {
     QByteArray bytes;
     std::array<char, 64 * 1024> chunk;
     errno = 0;
-    while (const size_t got = std::fread(chunk.data(), 1, chunk.size(), stdin))
+    while (const size_t got = std::fread(chunk.data(), 1, chunk.size(), stdin)) {
+        if (bytes.size() + static_cast<qsizetype>(got) > kMaxTextInputBytes)
+            throw TBadInput{QStringLiteral("Standard input holds more than %1 MiB, more than a text for the "
+                                           "cipher may; encipher a file with encode-file.")
+                                .arg(kMaxTextInputBytes / (1024 * 1024))};
         bytes.append(chunk.data(), static_cast<qsizetype>(got));
+    }
     // A folder given as the input, for one, cannot be read.
     if (std::ferror(stdin))
         throw TBadInput{QStringLiteral("Cannot read standard input: %1").arg(qt_error_string(errno))};
