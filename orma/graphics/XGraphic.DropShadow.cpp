@@ -68,6 +68,7 @@ void TDropShadow::Clear() {
 }
 
 void TDropShadow::SetRadius(int value) {
+    value = std::min(value, kMaxRadius);
     if (value == fRadius)
         return;
     fRadius = value;
@@ -192,7 +193,9 @@ void TDropShadow::DropShadow(QPainter& canvas, const QRect& destRect, bool onlyR
                              TColor backGroudColor, QRegion* excludeRegion) {
     const qreal ratio = DevicePixelRatio(canvas);
     const int tileRadius =
-        ratio > 1 ? static_cast<int>(RoundHalfEven(static_cast<long double>(fRadius) * ratio)) : fRadius;
+        ratio > 1 ? static_cast<int>(std::min<int64_t>(
+                        RoundHalfEven(static_cast<long double>(fRadius) * ratio), kMaxTileRadius))
+                  : fRadius;
     if (!fPngArray[7] || fTileRadius != tileRadius)
         BuildShadowImages(tileRadius);
     // Strips and corners are the toolkit's plain stretches: nearest neighbour, no smoothing.

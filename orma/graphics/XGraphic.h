@@ -102,6 +102,10 @@ void DrawGlossGradient(QPainter& canvas, const QRect& rect, TColor color, float 
 class TDropShadow {
 public:
     static constexpr int TileCount = 8;
+    // The widest band, in pixels, and the largest tile a device's pixel ratio may make of it: the
+    // tiles' memory and the time to make them grow with the square of the radius.
+    static constexpr int kMaxRadius = 250;
+    static constexpr int kMaxTileRadius = 1000;
 
     TDropShadow() = default;
     ~TDropShadow() { Clear(); }
@@ -112,6 +116,7 @@ public:
     void Clear();
 
     [[nodiscard]] int Radius() const { return fRadius; }
+    // A radius beyond kMaxRadius is taken as kMaxRadius.
     void SetRadius(int value);
     [[nodiscard]] bool CosinusFull() const { return fCosinusFull; }
     void SetCosinusFull(bool value);

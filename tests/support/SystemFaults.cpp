@@ -53,15 +53,15 @@ TFileSizeLimit::~TFileSizeLimit() {
 
 namespace {
 
-// The size of the process's address space now (VmSize), in bytes.
-qint64 AddressSpaceBytes() {
+// A size in /proc/self/status (VmSize, VmRSS, VmHWM), in bytes.
+qint64 StatusBytes(const QByteArray& name) {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         throw std::runtime_error("cannot read /proc/self/status");
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmSize:"))
-            return line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
-    throw std::runtime_error("no VmSize in /proc/self/status");
+        if (line.startsWith(name + ':'))
+            return line.mid(name.size() + 1).trimmed().split(' ').value(0).toLongLong() * 1024;
+    throw std::runtime_error("no " + name.toStdString() + " in /proc/self/status");
 }
 
 void SetAddressSpaceLimit(rlim_t bytes) {
@@ -78,11 +78,23 @@ TAddressSpaceGrowthLimit::TAddressSpaceGrowthLimit(qint64 bytes) {
     rlimit limit{};
     ::getrlimit(RLIMIT_AS, &limit);
     formerLimit_ = limit.rlim_cur;
-    SetAddressSpaceLimit(static_cast<rlim_t>(AddressSpaceBytes() + bytes));
+    SetAddressSpaceLimit(static_cast<rlim_t>(StatusBytes("VmSize") + bytes));
 }
 
 TAddressSpaceGrowthLimit::~TAddressSpaceGrowthLimit() {
     SetAddressSpaceLimit(static_cast<rlim_t>(formerLimit_));
+}
+
+TPeakResidentGrowth::TPeakResidentGrowth() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+        throw std::runtime_error("cannot reset the peak mark in /proc/self/clear_refs");
+    clear.close();
+    baseline_ = StatusBytes("VmRSS");
+}
+
+qint64 TPeakResidentGrowth::Bytes() const {
+    return StatusBytes("VmHWM") - baseline_;
 }
 
 TSmallFileSystem::TSmallFileSystem(const QString& folder, qint64 bytes) : folder_(folder) {
