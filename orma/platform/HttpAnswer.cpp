@@ -7,6 +7,7 @@
 #include <boost/beast/http/parser.hpp>
 #include <boost/system/error_code.hpp>
 #include <functional>
+#include <limits>
 #include <new>
 #include <optional>
 #include <string>
@@ -107,12 +108,13 @@ public:
 private:
     // The body keeps its own cap, and each chunk is checked as it is announced: the parser's own body
     // limit is lost when a body byte follows the header section in the same piece, and it counts a chunk
-    // again each time the chunk's line is retried with more bytes.
+    // again each time the chunk's line is retried with more bytes. So it is set beyond reach (no limit
+    // at all would refuse every length).
     void NewParser() {
         parser_.emplace();
         parser_->eager(true);
         parser_->header_limit(static_cast<std::uint32_t>(maxHeaderBytes_));
-        parser_->body_limit(boost::none);
+        parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
         parser_->get().body().cap = static_cast<std::uint64_t>(maxBodyBytes_);
         parser_->on_chunk_header(chunkAnnounced_);
     }
