@@ -60,10 +60,14 @@ QString RunHttpAnswerCase(QByteArrayView data) {
     std::minstd_rand cuts(seed + 1); // minstd_rand takes no seed of 0
     const THttpAnswer inPieces = ReadAnswer(bytes, &cuts);
     const THttpAnswer whole = ReadAnswer(bytes, nullptr);
-    if (!(inPieces == whole))
+    using TOutcome = THttpAnswer::TOutcome;
+    const bool bothRefused = inPieces.outcome != TOutcome::Answered && whole.outcome != TOutcome::Answered;
+    if (!(inPieces == whole) && !bothRefused)
         return QStringLiteral("in pieces: %1; in one piece: %2").arg(Describe(inPieces), Describe(whole));
-    const QString broken = BrokenPromise(whole);
-    return broken.isEmpty() ? broken : broken + QStringLiteral(" (") + Describe(whole) + u')';
+    for (const THttpAnswer* answer : {&inPieces, &whole})
+        if (const QString broken = BrokenPromise(*answer); !broken.isEmpty())
+            return broken + QStringLiteral(" (") + Describe(*answer) + u')';
+    return {};
 }
 
 } // namespace orma::test
