@@ -10,6 +10,8 @@
 #include <QList>
 #include <QWidget>
 #include <functional>
+#include <map>
+#include <memory>
 
 class QPainter;
 
@@ -112,7 +114,7 @@ public:
     TResizeEvent OnResize;
 
     // The content (image, caption, description) laid out for the current width, in client coordinates.
-    [[nodiscard]] QRect CalcContentRect() const { return ContentRectFor(width()); }
+    [[nodiscard]] QRect CalcContentRect() const;
     // Sets the height the content needs at the current width (when the label manages its height).
     void AdjustHeight(bool Force);
 
@@ -132,20 +134,29 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    struct TLayoutInputs;
+    struct TContentLayout;
+
     // A caption of blanks only counts as none.
     [[nodiscard]] bool HasCaption() const;
     [[nodiscard]] bool HasImage() const;
     [[nodiscard]] bool ManagesHeight() const;
     [[nodiscard]] int ScaledBorder() const;
-    [[nodiscard]] QRect ContentRectFor(int width) const;
     [[nodiscard]] int HeightFor(int width) const;
+    // Everything the content's layout depends on, but the width.
+    [[nodiscard]] TLayoutInputs LayoutInputs() const;
+    [[nodiscard]] std::unique_ptr<TContentLayout> MakeLayout(int width, TLayoutInputs inputs) const;
+    // The content laid out for a width: made once per change of what it depends on, so that size
+    // questions and paints do not lay the text out again.
+    [[nodiscard]] const TContentLayout& LaidOut(int width) const;
+    [[nodiscard]] int ContentHeight(int width) const;
     // The label's font at the label scaler's own percent, as the text is measured and drawn in.
     [[nodiscard]] QFont ScaledFont() const;
     // The toolkit's resize notification: height first, then OnResize.
     void ResizeNotification();
     // After a change of what is shown: new height, new size hints, repaint.
     void ContentChanged();
-    void DrawContent(QPainter& painter, QRect r) const;
+    void DrawContent(QPainter& painter, const QRect& exposed) const;
 
     TImageList* fImages = nullptr;
     int fImageIndex = -1;
@@ -163,6 +174,9 @@ private:
     bool fParentBackground = true;
     bool fDesignMode = false;
     bool fLoaded = false;
+    mutable std::unique_ptr<TContentLayout> fLayout;
+    // The content's height for each width laid out with fLayout's inputs.
+    mutable std::map<int, int> fHeights;
 };
 
 // The list of every label and the label class scaler; null outside the module's life.

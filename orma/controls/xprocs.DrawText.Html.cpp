@@ -422,44 +422,144 @@ TTextItems TokenizeHtmlText(const QString& AText) {
     return items;
 }
 
-void DrawHtmlText(QPainter& ACanvas, const QString& AText, TAlignment AAlignment, bool ACalcOnly,
-                  QRect& ARect) {
-    // Kept apart from the stack, which unbalanced closing tags may empty early.
-    const TFontSaver callerFont(ACanvas);
-    TFontStack fontStack(ACanvas);
-    fontStack.PushFont();
-    ACanvas.setFont(ExtentFont(ACanvas.font()));
-    ACanvas.setBrush(Qt::NoBrush);
-    ACanvas.setBackgroundMode(Qt::TransparentMode);
+namespace {
 
-    const TTextItems items = TokenizeHtmlText(PreprocessHtmlText(AText));
-    fontStack.PushFont();
-    if (items.empty()) {
-        if (ACalcOnly)
-            ARect.setHeight(0);
-    } else {
-        MeasureItems(ACanvas, items, ARect, fontStack);
-        AlignLines(items, AAlignment, ARect.width());
+// One run of the routine on a canvas: the canvas prepared as it begins (no brush, no background, the
+// font measured with), and given back the caller's font and colour as it ends.
+class THtmlTextRun {
+public:
+    explicit THtmlTextRun(QPainter& canvas) : canvas_(canvas), callerFont_(canvas), fontStack_(canvas) {
+        fontStack_.PushFont();
+        canvas.setFont(ExtentFont(canvas.font()));
+        canvas.setBrush(Qt::NoBrush);
+        canvas.setBackgroundMode(Qt::TransparentMode);
+    }
+    ~THtmlTextRun() {
+        while (!fontStack_.Empty())
+            fontStack_.PopFont();
+        callerFont_.AssignIgnorePixelsPerInch(canvas_);
+    }
+    THtmlTextRun(const THtmlTextRun&) = delete;
+    THtmlTextRun& operator=(const THtmlTextRun&) = delete;
+
+    // The items measured, aligned and placed in the rectangle; the canvas's font is then the one the
+    // drawing starts with.
+    TTextItems LayOut(const QString& text, TAlignment alignment, const QRect& rect) {
+        TTextItems items = TokenizeHtmlText(PreprocessHtmlText(text));
+        fontStack_.PushFont();
+        if (items.empty())
+            return items;
+        MeasureItems(canvas_, items, rect, fontStack_);
+        AlignLines(items, alignment, rect.width());
         for (const auto& item : items) {
             if (item->fMode == TTextItem::kText) {
-                item->fx += ARect.left();
-                item->fy += ARect.top();
+                item->fx += rect.left();
+                item->fy += rect.top();
             }
         }
-        fontStack.PopFont();
-        if (ACalcOnly) {
-            int bottom = ARect.top();
-            for (const auto& item : items)
-                if (item->fMode == TTextItem::kText)
-                    bottom = std::max(bottom, item->fy + item->fHeight);
-            ARect.setBottom(bottom - 1);
-        } else {
-            for (const auto& item : items)
-                item->OutToCanvas(ACanvas, ARect, false, fontStack);
-        }
+        fontStack_.PopFont();
+        return items;
     }
-    while (!fontStack.Empty())
-        fontStack.PopFont();
+
+    TFontStack& FontStack() { return fontStack_; }
+
+private:
+    QPainter& canvas_;
+    // Kept apart from the stack, which unbalanced closing tags may empty early.
+    const TFontSaver callerFont_;
+    TFontStack fontStack_;
+};
+
+// The bottom of the laid-out text: tags do not count, so a trailing line break adds nothing.
+int TextBottom(const TTextItems& items, int top) {
+    int bottom = top;
+    for (const auto& item : items)
+        if (item->fMode == TTextItem::kText)
+            bottom = std::max(bottom, item->fy + item->fHeight);
+    return bottom;
+}
+
+struct TFontKey {
+    QFont font;
+    QRgb color;
+    friend bool operator==(const TFontKey&, const TFontKey&) = default;
+};
+
+size_t qHash(const TFontKey& key, size_t seed = 0) {
+    return qHashMulti(seed, key.font, key.color);
+}
+
+} // namespace
+
+void DrawHtmlText(QPainter& ACanvas, const QString& AText, TAlignment AAlignment, bool ACalcOnly,
+                  QRect& ARect) {
+    if (!ACalcOnly)
+        return DrawHtmlTextLayout(ACanvas, LayoutHtmlText(ACanvas, AText, AAlignment, ARect));
+    THtmlTextRun run(ACanvas);
+    const TTextItems items = run.LayOut(AText, AAlignment, ARect);
+    ARect.setHeight(TextBottom(items, ARect.top()) - ARect.top());
+}
+
+THtmlTextLayout LayoutHtmlText(QPainter& ACanvas, const QString& AText, TAlignment AAlignment,
+                               const QRect& ARect) {
+    THtmlTextLayout layout;
+    THtmlTextRun run(ACanvas);
+    const TTextItems items = run.LayOut(AText, AAlignment, ARect);
+    layout.fHeight = TextBottom(items, ARect.top()) - ARect.top();
+    // The drawing pass, without drawing: the tags change the font as they come, and each piece of text
+    // keeps the font and colour it is drawn in.
+    QHash<TFontKey, int> known;
+    int font = -1;
+    for (const auto& item : items) {
+        if (item->fMode != TTextItem::kText) {
+            item->OutToCanvas(ACanvas, ARect, false, run.FontStack());
+            font = -1;
+            continue;
+        }
+        if (font < 0) {
+            const TFontKey key{ACanvas.font(), ACanvas.pen().color().rgba()};
+            font = known.value(key, -1);
+            if (font < 0) {
+                const TExtents& extents = ExtentsOf(ACanvas);
+                font = static_cast<int>(layout.fFonts.size());
+                known.insert(key, font);
+                layout.fFonts.push_back(
+                    {key.font, ACanvas.pen().color(), extents.Ascent(), extents.Height()});
+                layout.fTallestFont = std::max(layout.fTallestFont, extents.Height());
+            }
+        }
+        const QString glyphs = Visible(TrimTrailingBlanks(item->fText).toString());
+        layout.fPieces.push_back({layout.fGlyphs.size(), glyphs.size(), item->fx, item->fy, font});
+        layout.fGlyphs += glyphs;
+    }
+    return layout;
+}
+
+void DrawHtmlTextLayout(QPainter& ACanvas, const THtmlTextLayout& ALayout, const QRect& visible) {
+    const TFontSaver callerFont(ACanvas);
+    ACanvas.setBrush(Qt::NoBrush);
+    ACanvas.setBackgroundMode(Qt::TransparentMode);
+    const auto& pieces = ALayout.fPieces;
+    auto first = pieces.begin();
+    auto last = pieces.end();
+    if (!visible.isNull()) {
+        // Lines run from the top down; glyphs may reach beyond their line by up to a font's height.
+        const int reach = ALayout.fTallestFont;
+        const auto byTop = [](const auto& piece, int top) { return piece.top < top; };
+        first = std::lower_bound(pieces.begin(), pieces.end(), visible.top() - 2 * reach, byTop);
+        last = std::lower_bound(first, pieces.end(), visible.bottom() + reach + 1, byTop);
+    }
+    int font = -1;
+    for (auto piece = first; piece != last; ++piece) {
+        const THtmlTextLayout::TPieceFont& pieceFont = ALayout.fFonts[static_cast<size_t>(piece->font)];
+        if (piece->font != font) {
+            font = piece->font;
+            ACanvas.setFont(pieceFont.font);
+            SetFontColor(ACanvas, pieceFont.color);
+        }
+        ACanvas.drawText(QPointF(piece->x, piece->top + pieceFont.ascent),
+                         QString::fromRawData(ALayout.fGlyphs.constData() + piece->start, piece->length));
+    }
     callerFont.AssignIgnorePixelsPerInch(ACanvas);
 }
 

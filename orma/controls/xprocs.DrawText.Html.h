@@ -90,4 +90,46 @@ using TTextItems = std::vector<std::unique_ptr<TTextItem>>;
 void DrawHtmlText(QPainter& ACanvas, const QString& AText, TAlignment AAlignment, bool ACalcOnly,
                   QRect& ARect);
 
+// A text laid out as DrawHtmlText lays it out for a rectangle, with the canvas's font and colour: each
+// piece to draw with its place and its font, so that a caller that draws the same text again (a label
+// at every paint) measures it once. It holds the text to draw once more, and a few numbers per piece.
+class THtmlTextLayout {
+public:
+    // The height of the laid-out text, as DrawHtmlText measures it.
+    [[nodiscard]] int Height() const { return fHeight; }
+    [[nodiscard]] bool Empty() const { return fPieces.empty(); }
+
+private:
+    friend THtmlTextLayout LayoutHtmlText(QPainter&, const QString&, TAlignment, const QRect&);
+    friend void DrawHtmlTextLayout(QPainter&, const THtmlTextLayout&, const QRect&);
+
+    struct TPiece {
+        qsizetype start; // in fGlyphs
+        qsizetype length;
+        qreal x;
+        int top;  // of its line
+        int font; // in fFonts
+    };
+    struct TPieceFont {
+        QFont font;
+        QColor color;
+        int ascent;
+        int height;
+    };
+
+    QString fGlyphs;
+    std::vector<TPiece> fPieces; // in the text's order, so by line from the top
+    std::vector<TPieceFont> fFonts;
+    int fTallestFont = 0;
+    int fHeight = 0;
+};
+
+// Lays `AText` out as DrawHtmlText draws it into `ARect`, on the canvas's font and colour; the canvas is
+// left as DrawHtmlText leaves it.
+[[nodiscard]] THtmlTextLayout LayoutHtmlText(QPainter& ACanvas, const QString& AText, TAlignment AAlignment,
+                                             const QRect& ARect);
+// Draws a layout as DrawHtmlText would have drawn its text: the pieces that reach into `visible` (all of
+// them for a null rectangle), each in its font and colour. The canvas's font and colour stay the caller's.
+void DrawHtmlTextLayout(QPainter& ACanvas, const THtmlTextLayout& ALayout, const QRect& visible = QRect());
+
 } // namespace orma
