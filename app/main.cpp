@@ -1,6 +1,7 @@
 // Program entry: no command line is read.
 #include "app/MS365_ORMA_Admin_consent.MainForm.h"
 #include "app/ModuleOrder.h"
+#include "app/ProgramIcon.h"
 #include "orma/platform/CaretBlink.h"
 #include "orma/platform/StartupSequence.h"
 
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
         const orma::TCaretBlinkTimeout caretBlinkTimeout;
         // Lets the desktop match the window to the installed .desktop entry and its icon.
         QGuiApplication::setDesktopFileName(QStringLiteral("orma-admin-consent"));
+        QGuiApplication::setWindowIcon(orma::ProgramIcon());
         auto form55 = orma::TForm55::Create();
         form55->show();
         form55->WarmUpSignInAfterFirstPaint();
