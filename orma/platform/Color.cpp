@@ -8,11 +8,11 @@
 namespace orma {
 namespace {
 
-constexpr int SystemColorCount = 31;
+constexpr int kSystemColorCount = 31;
 
 // The system's default colours (index = low byte of the system colour value), used for the
 // colours that have no palette role.
-constexpr std::array<uint32_t, SystemColorCount> WindowsDefaultsRGB = {
+constexpr std::array<uint32_t, kSystemColorCount> kWindowsDefaultsRGB = {
     0xC8C8C8, 0x000000, 0x99B4D1, 0xBFCDDB, 0xF0F0F0, 0xFFFFFF, 0x646464, 0x000000,
     0x000000, 0x000000, 0xB4B4B4, 0xF4F7FC, 0xABABAB, 0x0078D7, 0xFFFFFF, 0xF0F0F0,
     0xA0A0A0, 0x6D6D6D, 0x000000, 0x000000, 0xFFFFFF, 0x696969, 0xE3E3E3, 0x000000,
@@ -63,11 +63,11 @@ std::optional<PaletteRole> RoleOf(int index) {
 }
 
 TColor SystemColorToRGB(int index) {
-    if (index >= SystemColorCount)
+    if (index >= kSystemColorCount)
         return clBlack; // the system answers 0 for an unknown index
     if (const auto role = RoleOf(index); role && qGuiApp)
         return FromQColor(QGuiApplication::palette().color(role->group, role->role));
-    const uint32_t rgb = WindowsDefaultsRGB[static_cast<size_t>(index)];
+    const uint32_t rgb = kWindowsDefaultsRGB[static_cast<size_t>(index)];
     return RGBToColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
 }
 

@@ -20,7 +20,7 @@ namespace http = boost::beast::http;
 using TOutcome = THttpPostResult::TOutcome;
 
 // What the socket may hold unread, and what is taken from it at a time.
-constexpr qint64 ReadPieceBytes = 64 * 1024;
+constexpr qint64 kReadPieceBytes = 64 * 1024;
 
 QByteArray RequestHead(const THttpPostRequest& request) {
     const QUrl& url = request.url;
@@ -56,7 +56,7 @@ public:
         NewParser();
         fSocket = secure ? std::make_unique<QSslSocket>() : std::make_unique<QTcpSocket>();
         // Qt reads no more from the network while this much is unread, and each piece is parsed at once.
-        fSocket->setReadBufferSize(ReadPieceBytes);
+        fSocket->setReadBufferSize(kReadPieceBytes);
         UseProxyFor(*fSocket, url);
         Connect(secure);
         QTimer deadline;
@@ -109,7 +109,7 @@ private:
 
     void Take() {
         while (!fFinished && fSocket->bytesAvailable() > 0) {
-            fPending += fSocket->read(ReadPieceBytes);
+            fPending += fSocket->read(kReadPieceBytes);
             Parse();
         }
     }
