@@ -116,16 +116,16 @@ TEST_F(CollapsePanelTest, HeightExpandedFollowsTheLowestVisibleChild) {
 
 TEST_F(CollapsePanelTest, AutomaticAndChosenStepCounts) {
     UseStyle(30, 5);
-    struct Case {
+    struct TCase {
         int expandedHeight, expandSteps, steps;
     };
-    const Case cases[] = {
+    const TCase cases[] = {
         {300, -1, 14}, // d = 270
         {130, -1, 8},  // d = 100
         {400, -1, 15}, // d >= 300
         {130, 3, 3},   {130, 80, 50},
     };
-    for (const Case& c : cases) {
+    for (const TCase& c : cases) {
         TCollapsePanel* panel = NewPanel(c.expandedHeight - 6);
         ASSERT_EQ(panel->Height(), c.expandedHeight);
         panel->SetExpandSteps(c.expandSteps);
@@ -636,16 +636,16 @@ TEST_F(CollapsePanelTest, IsVisibleLooksAtTheVerticalExtentOnTheScreen) {
 }
 
 TEST(CaptionDoubleAmpersand, DoublesSingleAmpersandsUnlessAlreadyDoubled) {
-    struct Case {
+    struct TCase {
         QString caption, drawn;
     };
-    const Case cases[] = {
+    const TCase cases[] = {
         {QStringLiteral("Suchen & Ersetzen"), QStringLiteral("Suchen && Ersetzen")},
         {QStringLiteral("A && B & C"), QStringLiteral("A && B & C")},
         {QStringLiteral("&Datei"), QStringLiteral("&&Datei")},
         {QString(), QString()},
     };
-    for (const Case& c : cases) {
+    for (const TCase& c : cases) {
         TCollapsePanel panel;
         panel.SetCaption(c.caption);
         EXPECT_EQ(panel.CaptionDoubleAmpersand(), c.drawn) << c.caption.toStdString();
@@ -653,16 +653,16 @@ TEST(CaptionDoubleAmpersand, DoublesSingleAmpersandsUnlessAlreadyDoubled) {
 }
 
 TEST(MakeFontKontrast, MovesTheFontColourUntilItStandsOut) {
-    struct Case {
+    struct TCase {
         TColor font, base;
         float minKontrast;
         TColor result;
     };
-    const Case cases[] = {
+    const TCase cases[] = {
         {clBlack, clWhite, 0.5f, clBlack},  // already enough
         {clWhite, clWhite, 0.5f, 0x808080}, // towards black is not enough: against the complement
     };
-    for (const Case& c : cases) {
+    for (const TCase& c : cases) {
         TCollapsePanel panel;
         panel.SetFontColor(c.font);
         panel.MakeFontKontrast(c.base, c.minKontrast);
@@ -703,18 +703,18 @@ TEST_F(CollapsePanelRegistryTest, KeyPathFromFormAndNameOrFromAutoSaveByName) {
 
 TEST_F(CollapsePanelRegistryTest, StoredValuesLoadAsCollapsedExpandedOrKeepTheState) {
     UseStyle(30, 5);
-    struct Case {
+    struct TCase {
         const char* stored; // null: no value
         bool before, after;
     };
-    const Case cases[] = {
+    const TCase cases[] = {
         {"5", false, true},     {"0", true, false},    {"1", false, true}, {"Wort", true, true},
         {"Wort", false, false}, {nullptr, true, true}, {"", false, false},
     };
     int n = 0;
-    for (const Case& c : cases) {
+    for (const TCase& c : cases) {
         TCollapsePanel* panel = NewPanel(100);
-        panel->SetAutoSaveByName(QStringLiteral("Case%1").arg(++n));
+        panel->SetAutoSaveByName(QStringLiteral("TCase%1").arg(++n));
         panel->SetExpandSteps(0);
         panel->SetCollapse(c.before);
         if (c.stored) {

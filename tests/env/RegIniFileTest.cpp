@@ -58,11 +58,11 @@ TEST_F(RegIniFileTest, ReadsGiveTheDefaultForMissingOrNonNumericValues) {
     reg.WriteString("S", "word", "abc");
     reg.WriteString("S", "empty", "");
     reg.WriteString("S", "mixed", "12abc");
-    struct Case {
+    struct TCase {
         const char* ident;
         int expected;
     };
-    for (const Case& c : {Case{"missing", -1}, Case{"word", -1}, Case{"empty", -1}, Case{"mixed", -1}})
+    for (const TCase& c : {TCase{"missing", -1}, TCase{"word", -1}, TCase{"empty", -1}, TCase{"mixed", -1}})
         EXPECT_EQ(reg.ReadInteger("S", c.ident, -1), c.expected) << c.ident;
     EXPECT_EQ(reg.ReadInteger("Missing section", "x", 7), 7);
     EXPECT_EQ(reg.ReadString("S", "missing", "dflt"), "dflt");
