@@ -71,7 +71,7 @@ public:
 
 private:
     template <typename Work> decltype(auto) Locked(Work&& work);
-    std::unordered_map<QString, std::unique_ptr<TGraphic>> items_;
+    std::unordered_map<QString, std::unique_ptr<TGraphic>> fItems;
 };
 
 // The process's cache, or null outside its start-up and end steps.

@@ -26,8 +26,8 @@ protected:
 private:
     void Blink();
 
-    int fFlashTime; // the system's blink period
-    QTimer fTimeout;
+    int flashTime_; // the system's blink period
+    QTimer timeout_;
 };
 
 } // namespace orma

@@ -36,15 +36,15 @@ class TMeasureStyle : public TCollapsStyle {
 public:
     static const TCollapsStyleClass Class;
     // collapsedExtra: added to the header height for the collapsed height
-    TMeasureStyle(int header, int bottom, int collapsedExtra = 0) : fHeader(header), fBottom(bottom) {
+    TMeasureStyle(int header, int bottom, int collapsedExtra = 0) : header_(header), bottom_(bottom) {
         fShadowWidth = collapsedExtra;
     }
     [[nodiscard]] const TCollapsStyleClass* ClassType() const override { return &Class; }
-    [[nodiscard]] int GetCollapsePanelHeaderHeight(const TCollapsePanel*) const override { return fHeader; }
-    [[nodiscard]] int GetCollapsePanelBottomSpace(const TCollapsePanel*) const override { return fBottom; }
+    [[nodiscard]] int GetCollapsePanelHeaderHeight(const TCollapsePanel*) const override { return header_; }
+    [[nodiscard]] int GetCollapsePanelBottomSpace(const TCollapsePanel*) const override { return bottom_; }
 
 private:
-    int fHeader, fBottom;
+    int header_, bottom_;
 };
 const TCollapsStyleClass TMeasureStyle::Class{
     "TMeasureStyle", [] { return std::unique_ptr<TCollapsStyle>(new TMeasureStyle(16, 5)); }};

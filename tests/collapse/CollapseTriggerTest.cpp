@@ -17,12 +17,12 @@ namespace {
 class TFlatStyle : public TCollapsStyle {
 public:
     static const TCollapsStyleClass Class;
-    explicit TFlatStyle(int header = 16) : fHeader(header) {}
+    explicit TFlatStyle(int header = 16) : header_(header) {}
     [[nodiscard]] const TCollapsStyleClass* ClassType() const override { return &Class; }
-    [[nodiscard]] int GetCollapsePanelHeaderHeight(const TCollapsePanel*) const override { return fHeader; }
+    [[nodiscard]] int GetCollapsePanelHeaderHeight(const TCollapsePanel*) const override { return header_; }
 
 private:
-    int fHeader;
+    int header_;
 };
 const TCollapsStyleClass TFlatStyle::Class{"TFlatStyle",
                                            [] { return std::unique_ptr<TCollapsStyle>(new TFlatStyle); }};

@@ -15,14 +15,14 @@ const QString kKey = QString::fromUtf16(kOrmaSoftwareKey);
 
 class RegIniFileTest : public ::testing::Test {
 protected:
-    [[nodiscard]] QString StoreFile() const { return fFolder.path() + "/ORMA Software/registry.ini"; }
+    [[nodiscard]] QString StoreFile() const { return folder_.path() + "/ORMA Software/registry.ini"; }
     // The stored text as another reader of the file sees it.
     [[nodiscard]] QVariant RawValue(const QString& key) const {
         return QSettings(StoreFile(), QSettings::IniFormat).value(key);
     }
 
-    QTemporaryDir fFolder;
-    test::TConfigHome fHome{fFolder.path()};
+    QTemporaryDir folder_;
+    test::TConfigHome home_{folder_.path()};
 };
 
 TEST_F(RegIniFileTest, KeepsTextsAndIntegersUnderTheKeyPathInTheUsersConfigFolder) {
@@ -91,7 +91,7 @@ TEST_F(RegIniFileTest, AValueNameWithASeparatorIsRefusedAndNothingIsWritten) {
 
 TEST_F(RegIniFileTest, AStoreThatCannotBeWrittenRaisesAndLeavesNoStore) {
     // A file where the store's folder belongs keeps the folder from being made.
-    QFile blocker(fFolder.path() + "/ORMA Software");
+    QFile blocker(folder_.path() + "/ORMA Software");
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     TRegIniFile reg(kKey);

@@ -17,25 +17,25 @@ using test::TScreenAt;
 
 class TTestScaler : public Tov_ScalerWork {
 public:
-    QString GetRegistryValueName() const override { return fName; }
+    QString GetRegistryValueName() const override { return name_; }
     void SetScalePercent(int value) override {
         Tov_ScalerWork::SetScalePercent(value);
-        ++fRelayouts;
+        ++relayouts_;
     }
-    int fRelayouts = 0;
+    int relayouts_ = 0;
 
 protected:
-    explicit TTestScaler(QString name) : fName(std::move(name)) {}
+    explicit TTestScaler(QString name) : name_(std::move(name)) {}
     friend class Tov_ScalerWork;
 
 private:
-    QString fName;
+    QString name_;
 };
 
 // Each test has a store of its own.
 class ScaleTest : public ::testing::Test {
 protected:
-    [[nodiscard]] QString StoreFile() const { return fFolder.path() + "/ORMA Software/registry.ini"; }
+    [[nodiscard]] QString StoreFile() const { return folder_.path() + "/ORMA Software/registry.ini"; }
     [[nodiscard]] QString StoredText(const QString& name) const {
         return QSettings(StoreFile(), QSettings::IniFormat)
             .value("Software/ORMA Software/Scaling/" + name)
@@ -50,8 +50,8 @@ protected:
         return scaler;
     }
 
-    QTemporaryDir fFolder;
-    test::TConfigHome fHome{fFolder.path()};
+    QTemporaryDir folder_;
+    test::TConfigHome home_{folder_.path()};
 };
 
 TEST_F(ScaleTest, MainPercentFromTheScreenDensity) {
@@ -195,7 +195,7 @@ TEST_F(ScaleTest, InvalidStoredPercentsAreReplacedByTheDefault) {
         const auto scaler = Tov_ScalerWork::Create<TTestScaler>(false, name);
         EXPECT_EQ(scaler->ScalePercent(), c.percent) << c.stored;
         EXPECT_EQ(StoredText(name), c.afterwards) << c.stored;
-        EXPECT_EQ(scaler->fRelayouts, 0) << "loading does not re-lay out";
+        EXPECT_EQ(scaler->relayouts_, 0) << "loading does not re-lay out";
     }
 }
 
@@ -219,7 +219,7 @@ TEST_F(ScaleTest, SaveWritesTheOwnPercentNotTheEffectiveOne) {
 }
 
 TEST_F(ScaleTest, AStoreThatCannotBeWrittenIsSilentAtStartButSaveRaises) {
-    QFile blocker(fFolder.path() + "/ORMA Software");
+    QFile blocker(folder_.path() + "/ORMA Software");
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     const auto scaler = Tov_ScalerWork::Create<TTestScaler>(false, QStringLiteral("{test}"));
@@ -249,7 +249,7 @@ TEST_F(ScaleTest, OnlyDerivedScalersMaySetTheirPercent) {
     }
     const auto scaler = ClassScaler(130);
     EXPECT_EQ(scaler->ScalePercent(), 130);
-    EXPECT_EQ(scaler->fRelayouts, 0);
+    EXPECT_EQ(scaler->relayouts_, 0);
 }
 
 TEST_F(ScaleTest, ScaleClassesGivesANewValueToEveryScalerOnce) {
@@ -265,14 +265,14 @@ TEST_F(ScaleTest, ScaleClassesGivesANewValueToEveryScalerOnce) {
     EXPECT_EQ(classes.Value(&QFile::staticMetaObject), b.get());
 
     classes.SetScaleValue(100);
-    EXPECT_EQ(a->fRelayouts + b->fRelayouts, 0) << "an equal value calls none";
+    EXPECT_EQ(a->relayouts_ + b->relayouts_, 0) << "an equal value calls none";
     classes.SetScaleValue(125);
-    EXPECT_EQ(a->fRelayouts, 1);
-    EXPECT_EQ(b->fRelayouts, 1);
+    EXPECT_EQ(a->relayouts_, 1);
+    EXPECT_EQ(b->relayouts_, 1);
     EXPECT_EQ(a->ScalePercent(), 125);
     EXPECT_EQ(b->ScalePercent(), 125);
     classes.SetScaleValue(125);
-    EXPECT_EQ(a->fRelayouts + b->fRelayouts, 2);
+    EXPECT_EQ(a->relayouts_ + b->relayouts_, 2);
 }
 
 TEST_F(ScaleTest, VirtualScaleOnTheMainScaler) {
