@@ -39,8 +39,9 @@ TEST(RunParts, AFailingPartStopsTheRestAndItsErrorComesBack) {
                               }),
                      std::runtime_error);
         // On one thread the parts run in order, so none after the failing one starts.
-        if (threads == 1)
+        if (threads == 1) {
             EXPECT_EQ(started, 4);
+        }
     }
 }
 
