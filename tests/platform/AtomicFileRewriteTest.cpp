@@ -37,6 +37,14 @@ QString BesideAsNew(const QString& path) {
     return path + QStringLiteral(".new");
 }
 
+// A rule that puts the temporary file beside as ".new" and keeps the path it was given in `given`.
+TTemporaryPathRule Recording(QString& given) {
+    return [&given](const QString& path) {
+        given = path;
+        return BesideAsNew(path);
+    };
+}
+
 // Reads the former content and writes it in upper case.
 void UpperCase(QIODevice& in, QIODevice& out) {
     const QByteArray former = in.readAll();
@@ -62,17 +70,11 @@ TEST_F(AtomicFileRewrite, WritesTheNewContentBesideAndThenPutsItUnderTheName) {
     QString givenPath;
     QByteArray underTheNameMeanwhile;
     bool temporaryMeanwhile = false;
-    RewriteFileAtomically(
-        file_,
-        [&](const QString& path) {
-            givenPath = path;
-            return BesideAsNew(path);
-        },
-        [&](QIODevice& in, QIODevice& out) {
-            UpperCase(in, out);
-            underTheNameMeanwhile = ContentOf(file_);
-            temporaryMeanwhile = QFileInfo::exists(BesideAsNew(file_));
-        });
+    RewriteFileAtomically(file_, Recording(givenPath), [&](QIODevice& in, QIODevice& out) {
+        UpperCase(in, out);
+        underTheNameMeanwhile = ContentOf(file_);
+        temporaryMeanwhile = QFileInfo::exists(BesideAsNew(file_));
+    });
     EXPECT_EQ(QFileInfo(givenPath).canonicalFilePath(), QFileInfo(file_).canonicalFilePath());
     EXPECT_EQ(underTheNameMeanwhile, "former content") << "the name held the former content until the end";
     EXPECT_TRUE(temporaryMeanwhile);
@@ -148,22 +150,16 @@ TEST_F(AtomicFileRewrite, WhatIsNoFileIsRefusedAndKeepsItsName) {
     const TCase cases[] = {{"missing.txt", "Cannot open"}, {"folder", "is not a regular file"}};
     for (const TCase& c : cases) {
         const QString path = dir_.filePath(QString::fromLatin1(c.name));
-        bool temporaryAskedFor = false;
+        QString askedFor;
         try {
-            RewriteFileAtomically(
-                path,
-                [&](const QString& p) {
-                    temporaryAskedFor = true;
-                    return BesideAsNew(p);
-                },
-                UpperCase);
+            RewriteFileAtomically(path, Recording(askedFor), UpperCase);
             ADD_FAILURE() << c.name << ": no exception";
         } catch (const std::runtime_error& e) {
 #ifndef Q_OS_WIN
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
 #endif
         }
-        EXPECT_FALSE(temporaryAskedFor) << c.name;
+        EXPECT_TRUE(askedFor.isEmpty()) << c.name << ": a temporary file was asked for";
     }
     EXPECT_TRUE(QFileInfo(dir_.filePath(QStringLiteral("folder"))).isDir());
     EXPECT_EQ(Entries(), (QStringList{QStringLiteral("data.txt"), QStringLiteral("folder")}));
@@ -200,13 +196,7 @@ TEST_F(AtomicFileRewrite, FollowsASymbolicLinkAndKeepsIt) {
     const QString link = dir_.filePath(QStringLiteral("link.txt"));
     ASSERT_EQ(::symlink("elsewhere/target.txt", QFile::encodeName(link).constData()), 0);
     QString givenPath;
-    RewriteFileAtomically(
-        link,
-        [&](const QString& path) {
-            givenPath = path;
-            return BesideAsNew(path);
-        },
-        UpperCase);
+    RewriteFileAtomically(link, Recording(givenPath), UpperCase);
     EXPECT_EQ(givenPath, QFileInfo(target).canonicalFilePath())
         << "the temporary file goes beside the target";
     EXPECT_TRUE(QFileInfo(link).isSymLink());

@@ -4,14 +4,8 @@
 cmake_minimum_required(VERSION 3.25)
 file(STRINGS ${CHECKED_LIST} checked)
 
-set(sources)
-foreach(folder orma app tools tests examples bench)
-    foreach(pattern *.c *.cc *.cpp *.cxx *.h *.hh *.hpp *.mm)
-        file(GLOB_RECURSE found RELATIVE ${SOURCE_ROOT} ${SOURCE_ROOT}/${folder}/${pattern})
-        list(APPEND sources ${found})
-    endforeach()
-endforeach()
-list(SORT sources)
+include(${CMAKE_CURRENT_LIST_DIR}/../TreeSources.cmake)
+orma_tree_sources(sources ${SOURCE_ROOT})
 
 set(missing)
 foreach(file IN LISTS sources)
