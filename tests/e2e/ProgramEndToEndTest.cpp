@@ -222,14 +222,14 @@ TEST_F(ProgramEndToEnd, TheWebEngineWarmsUpOnTheFirstIntentAndTheFirstClickShows
         ShowNewForm();
         form->WarmUpSignInOnIntent();
         form->activateWindow();
-        (void)QTest::qWaitFor([&] { return form->isActiveWindow(); }, 2000);
+        (void)test::WaitFor([&] { return form->isActiveWindow(); }, 2000);
         // Each step of a warm-up would be under way after a few passes of the event loop.
         for (int pass = 0; pass < 5; ++pass)
             QCoreApplication::processEvents();
         ASSERT_TRUE(WarmWindow().isNull()) << "warmed up without intent";
 
         showIntent(form->windowHandle());
-        ASSERT_TRUE(QTest::qWaitFor([] { return !WarmWindow().isNull(); }, kPageTimeoutMs))
+        ASSERT_TRUE(test::WaitFor([] { return !WarmWindow().isNull(); }, kPageTimeoutMs))
             << "no window warmed up";
         EXPECT_FALSE(SomethingListensOn(kListenerPort)); // nothing of the consent has started
 
