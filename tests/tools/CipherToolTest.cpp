@@ -1,15 +1,14 @@
 // The orma-cipher tool, run as its own process the way a builder runs it.
 #include "orma/crypto/ov_Password_Tools.h"
 #include "tests/support/SystemFaults.h"
+#include "tests/support/WaitFor.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
@@ -371,14 +370,10 @@ TEST_F(CipherTool, UnusableInputIsAnError) {
 
 // Waits until the temporary file beside `name` shows that its rewrite has begun.
 bool RewriteBegan(const QDir& folder, const QString& name, const QProcess& process) {
-    const QDeadlineTimer deadline(30000);
     const QString pattern = QFileInfo(name).completeBaseName() + QStringLiteral(".{*}");
-    while (folder.entryList({pattern}, QDir::Files).isEmpty()) {
-        if (deadline.hasExpired() || process.state() == QProcess::NotRunning)
-            return false;
-        QThread::usleep(200);
-    }
-    return true;
+    const auto began = [&] { return !folder.entryList({pattern}, QDir::Files).isEmpty(); };
+    return test::WaitFor([&] { return began() || process.state() == QProcess::NotRunning; }, 30000) &&
+           began();
 }
 
 // Stopped while it rewrites a file, the tool leaves the file as it was and ends by the signal, as its
