@@ -51,7 +51,7 @@ QString AddressToCopy(QDialog* browser) {
 std::string TargetOf(const QString& address) {
     const QUrl url(address);
     return url.path(QUrl::FullyEncoded).toStdString() +
-           (url.hasQuery() ? "?" + url.query(QUrl::FullyEncoded).toStdString() : std::string());
+           (url.hasQuery() ? '?' + url.query(QUrl::FullyEncoded).toStdString() : std::string());
 }
 
 const std::string kNoLongerCurrent = "Diese Anmeldung ist nicht mehr aktuell";

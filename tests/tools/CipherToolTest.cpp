@@ -125,6 +125,31 @@ TEST_F(CipherTool, TextRoundTripsAndWhatItPrintsDecodesWithTheLibrary) {
     EXPECT_EQ(TRijndaelEncoder(kKeyText).Decode(text.output.trimmed()), umlauts);
 }
 
+// --help and --version answer on standard output with exit code 0, whatever else the line holds, and
+// need no key.
+TEST_F(CipherTool, HelpAndVersionAnswerWithoutAKey) {
+    const QString usage = QStringLiteral("Usage: orma-cipher COMMAND");
+    const QString version = QStringLiteral("orma-cipher " ORMA_VERSION "\n");
+    const struct {
+        QStringList arguments;
+        QString output; // the whole output, or for the help its start
+    } cases[] = {
+        {{QStringLiteral("--help")}, usage},
+        {{QStringLiteral("-h")}, usage},
+        {{QStringLiteral("encode-file"), QStringLiteral("--help")}, usage},
+        {{QStringLiteral("--version")}, version},
+        {{QStringLiteral("decode-text"), QStringLiteral("--version")}, version},
+    };
+    for (const auto& c : cases) {
+        const TToolRun run = Run(c.arguments, {}, QString());
+        const std::string what = c.arguments.join(u' ').toStdString();
+        EXPECT_EQ(run.exitCode, 0) << what;
+        EXPECT_TRUE(c.output == usage ? run.output.startsWith(usage) : run.output == c.output)
+            << what << ": " << run.output.toStdString();
+        EXPECT_TRUE(run.errors.isEmpty()) << what;
+    }
+}
+
 TEST_F(CipherTool, FileRoundTripsWithTheKeyFromAFile) {
     Write(QStringLiteral("key.txt"), kKeyText.toLatin1() + "\n");
     QByteArray content;
@@ -287,6 +312,10 @@ TEST_F(CipherTool, OutputThatCannotBeWrittenIsAnErrorAndKeepsTheInput) {
          "orma-cipher: Cannot write standard output: No space left on device\n"},
         {"help to /dev/full",
          {QStringLiteral("--help")},
+         toDevFull,
+         "orma-cipher: Cannot write standard output: No space left on device\n"},
+        {"version to /dev/full",
+         {QStringLiteral("--version")},
          toDevFull,
          "orma-cipher: Cannot write standard output: No space left on device\n"},
         {"text to a full file system", encodeText, toFullFileSystem,
