@@ -42,14 +42,14 @@ QString Visible(QString text) {
 class TExtents {
 public:
     TExtents(const QFont& font, const QPaintDevice* device, int dpi)
-        : fFont(font), fDpi(dpi), fMetrics(font, device), fHeight(QFontMetrics(font, device).height()),
-          fAscent(QFontMetrics(font, device).ascent()) {
-        fLatin.fill(-1);
+        : font_(font), dpi_(dpi), metrics_(font, device), height_(QFontMetrics(font, device).height()),
+          ascent_(QFontMetrics(font, device).ascent()) {
+        latin_.fill(-1);
     }
 
-    [[nodiscard]] bool Matches(const QFont& font, int dpi) const { return fDpi == dpi && fFont == font; }
-    [[nodiscard]] int Height() const { return fHeight; }
-    [[nodiscard]] int Ascent() const { return fAscent; }
+    [[nodiscard]] bool Matches(const QFont& font, int dpi) const { return dpi_ == dpi && font_ == font; }
+    [[nodiscard]] int Height() const { return height_; }
+    [[nodiscard]] int Ascent() const { return ascent_; }
 
     [[nodiscard]] qreal Width(QStringView text) {
         qreal width = 0;
@@ -57,7 +57,7 @@ public:
             constexpr char16_t kFirstCombiningMark = 0x0300;
             if (c.unicode() >= kFirstCombiningMark &&
                 (c.isSurrogate() || c.category() == QChar::Mark_NonSpacing))
-                return fMetrics.horizontalAdvance(Visible(text.toString()));
+                return metrics_.horizontalAdvance(Visible(text.toString()));
             width += Advance(c == kSoftHyphen ? QLatin1Char('-') : c);
         }
         return width;
@@ -65,21 +65,21 @@ public:
 
 private:
     qreal Advance(QChar c) {
-        if (c.unicode() < fLatin.size()) {
-            qreal& known = fLatin[c.unicode()];
+        if (c.unicode() < latin_.size()) {
+            qreal& known = latin_[c.unicode()];
             if (known < 0)
-                known = fMetrics.horizontalAdvance(c);
+                known = metrics_.horizontalAdvance(c);
             return known;
         }
-        return fMetrics.horizontalAdvance(c);
+        return metrics_.horizontalAdvance(c);
     }
 
-    QFont fFont;
-    int fDpi;
-    QFontMetricsF fMetrics;
-    int fHeight;
-    int fAscent;
-    std::array<qreal, 256> fLatin;
+    QFont font_;
+    int dpi_;
+    QFontMetricsF metrics_;
+    int height_;
+    int ascent_;
+    std::array<qreal, 256> latin_;
 };
 
 using TKnownExtents = std::vector<std::unique_ptr<TExtents>>;
@@ -312,14 +312,14 @@ void TFontSaver::AssignIgnorePixelsPerInch(QPainter& ACanvas) const {
 }
 
 void TFontStack::PushFont() {
-    fFonts.emplace_back(*fCanvas);
+    fonts_.emplace_back(*fCanvas);
 }
 
 void TFontStack::PopFont() {
-    if (fFonts.empty())
+    if (fonts_.empty())
         return;
-    fFonts.back().AssignIgnorePixelsPerInch(*fCanvas);
-    fFonts.pop_back();
+    fonts_.back().AssignIgnorePixelsPerInch(*fCanvas);
+    fonts_.pop_back();
 }
 
 // ---- TTextItem ----
@@ -505,7 +505,7 @@ THtmlTextLayout LayoutHtmlText(QPainter& ACanvas, const QString& AText, TAlignme
     THtmlTextLayout layout;
     THtmlTextRun run(ACanvas);
     const TTextItems items = run.LayOut(AText, AAlignment, ARect);
-    layout.fHeight = TextBottom(items, ARect.top()) - ARect.top();
+    layout.height_ = TextBottom(items, ARect.top()) - ARect.top();
     // The drawing pass, without drawing: the tags change the font as they come, and each piece of text
     // keeps the font and colour it is drawn in.
     QHash<TFontKey, int> known;
@@ -521,16 +521,16 @@ THtmlTextLayout LayoutHtmlText(QPainter& ACanvas, const QString& AText, TAlignme
             font = known.value(key, -1);
             if (font < 0) {
                 const TExtents& extents = ExtentsOf(ACanvas);
-                font = static_cast<int>(layout.fFonts.size());
+                font = static_cast<int>(layout.fonts_.size());
                 known.insert(key, font);
-                layout.fFonts.push_back(
+                layout.fonts_.push_back(
                     {key.font, ACanvas.pen().color(), extents.Ascent(), extents.Height()});
-                layout.fTallestFont = std::max(layout.fTallestFont, extents.Height());
+                layout.tallestFont_ = std::max(layout.tallestFont_, extents.Height());
             }
         }
         const QString glyphs = Visible(TrimTrailingBlanks(item->fText).toString());
-        layout.fPieces.push_back({layout.fGlyphs.size(), glyphs.size(), item->fx, item->fy, font});
-        layout.fGlyphs += glyphs;
+        layout.pieces_.push_back({layout.glyphs_.size(), glyphs.size(), item->fx, item->fy, font});
+        layout.glyphs_ += glyphs;
     }
     return layout;
 }
@@ -539,26 +539,26 @@ void DrawHtmlTextLayout(QPainter& ACanvas, const THtmlTextLayout& ALayout, const
     const TFontSaver callerFont(ACanvas);
     ACanvas.setBrush(Qt::NoBrush);
     ACanvas.setBackgroundMode(Qt::TransparentMode);
-    const auto& pieces = ALayout.fPieces;
+    const auto& pieces = ALayout.pieces_;
     auto first = pieces.begin();
     auto last = pieces.end();
     if (!visible.isNull()) {
         // Lines run from the top down; glyphs may reach beyond their line by up to a font's height.
-        const int reach = ALayout.fTallestFont;
+        const int reach = ALayout.tallestFont_;
         const auto byTop = [](const auto& piece, int top) { return piece.top < top; };
         first = std::lower_bound(pieces.begin(), pieces.end(), visible.top() - 2 * reach, byTop);
         last = std::lower_bound(first, pieces.end(), visible.bottom() + reach + 1, byTop);
     }
     int font = -1;
     for (auto piece = first; piece != last; ++piece) {
-        const THtmlTextLayout::TPieceFont& pieceFont = ALayout.fFonts[static_cast<size_t>(piece->font)];
+        const THtmlTextLayout::TPieceFont& pieceFont = ALayout.fonts_[static_cast<size_t>(piece->font)];
         if (piece->font != font) {
             font = piece->font;
             ACanvas.setFont(pieceFont.font);
             SetFontColor(ACanvas, pieceFont.color);
         }
         ACanvas.drawText(QPointF(piece->x, piece->top + pieceFont.ascent),
-                         QString::fromRawData(ALayout.fGlyphs.constData() + piece->start, piece->length));
+                         QString::fromRawData(ALayout.glyphs_.constData() + piece->start, piece->length));
     }
     callerFont.AssignIgnorePixelsPerInch(ACanvas);
 }

@@ -39,11 +39,11 @@ public:
     void PushFont();
     // Restores the most recently saved font and drops it; does nothing when the stack is empty.
     void PopFont();
-    [[nodiscard]] bool Empty() const { return fFonts.empty(); }
+    [[nodiscard]] bool Empty() const { return fonts_.empty(); }
 
 private:
     QPainter* fCanvas;
-    std::vector<TFontSaver> fFonts;
+    std::vector<TFontSaver> fonts_;
 };
 
 // One piece of the text: a word with its trailing break character, or a tag from "<" to ">".
@@ -96,19 +96,19 @@ void DrawHtmlText(QPainter& ACanvas, const QString& AText, TAlignment AAlignment
 class THtmlTextLayout {
 public:
     // The height of the laid-out text, as DrawHtmlText measures it.
-    [[nodiscard]] int Height() const { return fHeight; }
-    [[nodiscard]] bool Empty() const { return fPieces.empty(); }
+    [[nodiscard]] int Height() const { return height_; }
+    [[nodiscard]] bool Empty() const { return pieces_.empty(); }
 
 private:
     friend THtmlTextLayout LayoutHtmlText(QPainter&, const QString&, TAlignment, const QRect&);
     friend void DrawHtmlTextLayout(QPainter&, const THtmlTextLayout&, const QRect&);
 
     struct TPiece {
-        qsizetype start; // in fGlyphs
+        qsizetype start; // in glyphs_
         qsizetype length;
         qreal x;
         int top;  // of its line
-        int font; // in fFonts
+        int font; // in fonts_
     };
     struct TPieceFont {
         QFont font;
@@ -117,11 +117,11 @@ private:
         int height;
     };
 
-    QString fGlyphs;
-    std::vector<TPiece> fPieces; // in the text's order, so by line from the top
-    std::vector<TPieceFont> fFonts;
-    int fTallestFont = 0;
-    int fHeight = 0;
+    QString glyphs_;
+    std::vector<TPiece> pieces_; // in the text's order, so by line from the top
+    std::vector<TPieceFont> fonts_;
+    int tallestFont_ = 0;
+    int height_ = 0;
 };
 
 // Lays `AText` out as DrawHtmlText draws it into `ARect`, on the canvas's font and colour; the canvas is

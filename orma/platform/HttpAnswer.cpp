@@ -229,24 +229,24 @@ private:
 };
 
 THttpAnswerReader::THttpAnswerReader(qint64 maxHeaderBytes, qint64 maxBodyBytes)
-    : fParser(std::make_unique<TParser>(maxHeaderBytes, maxBodyBytes)) {}
+    : impl_(std::make_unique<TParser>(maxHeaderBytes, maxBodyBytes)) {}
 
 THttpAnswerReader::~THttpAnswerReader() = default;
 
 bool THttpAnswerReader::Put(QByteArrayView bytes) {
-    return fParser->Put(bytes);
+    return impl_->Put(bytes);
 }
 
 void THttpAnswerReader::PutEnd() {
-    fParser->PutEnd();
+    impl_->PutEnd();
 }
 
 bool THttpAnswerReader::Finished() const {
-    return fParser->Finished();
+    return impl_->Finished();
 }
 
 THttpAnswer THttpAnswerReader::TakeAnswer() {
-    return fParser->TakeAnswer();
+    return impl_->TakeAnswer();
 }
 
 } // namespace orma

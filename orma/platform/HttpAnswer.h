@@ -46,7 +46,7 @@ public:
 
 private:
     class TParser;
-    std::unique_ptr<TParser> fParser;
+    std::unique_ptr<TParser> impl_;
 };
 
 } // namespace orma

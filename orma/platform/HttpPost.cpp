@@ -17,7 +17,7 @@ namespace {
 using TOutcome = THttpPostResult::TOutcome;
 
 // What the socket may hold unread, and what is taken from it at a time.
-constexpr qint64 ReadPieceBytes = 64 * 1024;
+constexpr qint64 kReadPieceBytes = 64 * 1024;
 
 QByteArray RequestHead(const THttpPostRequest& request) {
     const QUrl& url = request.url;
@@ -41,39 +41,39 @@ void UseProxyFor(QTcpSocket& socket, const QUrl& url) {
 class TExchange {
 public:
     TExchange(const THttpPostRequest& request, const THttpPostLimits& limits)
-        : fRequest(request), fLimits(limits) {}
+        : request_(request), limits_(limits) {}
 
     THttpPostResult Run() {
-        const QUrl& url = fRequest.url;
+        const QUrl& url = request_.url;
         const bool secure = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
         if (!secure && url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) != 0)
             return Failure(QStringLiteral("only http and https addresses are supported"));
         if (url.host().isEmpty())
             return Failure(QStringLiteral("the address names no host"));
-        fSocket = secure ? std::make_unique<QSslSocket>() : std::make_unique<QTcpSocket>();
+        socket_ = secure ? std::make_unique<QSslSocket>() : std::make_unique<QTcpSocket>();
         // Qt reads no more from the network while this much is unread, and each piece is parsed at once.
-        fSocket->setReadBufferSize(ReadPieceBytes);
-        UseProxyFor(*fSocket, url);
+        socket_->setReadBufferSize(kReadPieceBytes);
+        UseProxyFor(*socket_, url);
         Connect(secure);
         QTimer deadline;
         deadline.setSingleShot(true);
         QObject::connect(&deadline, &QTimer::timeout, [this] { Finish(TOutcome::TimedOut); });
-        deadline.start(fLimits.timeout);
+        deadline.start(limits_.timeout);
         const auto port = static_cast<quint16>(url.port(secure ? 443 : 80));
         if (secure)
-            static_cast<QSslSocket&>(*fSocket).connectToHostEncrypted(url.host(), port);
+            static_cast<QSslSocket&>(*socket_).connectToHostEncrypted(url.host(), port);
         else
-            fSocket->connectToHost(url.host(), port);
-        if (!fFinished)
-            fLoop.exec(QEventLoop::ExcludeUserInputEvents);
-        fSocket->disconnect();
-        fSocket->abort();
-        return std::move(fResult);
+            socket_->connectToHost(url.host(), port);
+        if (!finished_)
+            loop_.exec(QEventLoop::ExcludeUserInputEvents);
+        socket_->disconnect();
+        socket_->abort();
+        return std::move(result_);
     }
 
 private:
     void Connect(bool secure) {
-        QTcpSocket* socket = fSocket.get();
+        QTcpSocket* socket = socket_.get();
         if (secure)
             QObject::connect(static_cast<QSslSocket*>(socket), &QSslSocket::encrypted, [this] { Send(); });
         else
@@ -84,17 +84,17 @@ private:
             if (error == QAbstractSocket::RemoteHostClosedError)
                 Closed();
             else
-                Finish(TOutcome::Failed, fSocket->errorString());
+                Finish(TOutcome::Failed, socket_->errorString());
         });
     }
 
-    void Send() { fSocket->write(RequestHead(fRequest) + fRequest.body); }
+    void Send() { socket_->write(RequestHead(request_) + request_.body); }
 
     // Runs in the socket's signal: nothing may leave it, an allocation failure included.
     void Take() {
         try {
-            while (!fFinished && fSocket->bytesAvailable() > 0)
-                if (fAnswer.Put(fSocket->read(ReadPieceBytes)))
+            while (!finished_ && socket_->bytesAvailable() > 0)
+                if (answer_.Put(socket_->read(kReadPieceBytes)))
                     FinishWithAnswer();
         } catch (const std::bad_alloc&) {
             Finish(TOutcome::OutOfMemory);
@@ -104,19 +104,19 @@ private:
     // An answer without a length ends with the connection; any other ending there is a broken answer.
     void Closed() {
         Take();
-        if (fFinished)
+        if (finished_)
             return;
-        fAnswer.PutEnd();
+        answer_.PutEnd();
         FinishWithAnswer();
     }
 
     void FinishWithAnswer() {
-        THttpAnswer answer = fAnswer.TakeAnswer();
+        THttpAnswer answer = answer_.TakeAnswer();
         switch (answer.outcome) {
         case THttpAnswer::TOutcome::Answered:
-            fResult.status = answer.status;
-            fResult.reason = answer.reason;
-            fResult.body = std::move(answer.body);
+            result_.status = answer.status;
+            result_.reason = answer.reason;
+            result_.body = std::move(answer.body);
             return Finish(TOutcome::Answered);
         case THttpAnswer::TOutcome::TooLarge:
             return Finish(TOutcome::TooLarge);
@@ -130,26 +130,26 @@ private:
     }
 
     void Finish(TOutcome outcome, const QString& error = {}) {
-        if (fFinished)
+        if (finished_)
             return;
-        fFinished = true;
-        fResult.outcome = outcome;
-        fResult.error = error;
-        fLoop.quit();
+        finished_ = true;
+        result_.outcome = outcome;
+        result_.error = error;
+        loop_.quit();
     }
 
     THttpPostResult Failure(const QString& error) {
         Finish(TOutcome::Failed, error);
-        return std::move(fResult);
+        return std::move(result_);
     }
 
-    const THttpPostRequest& fRequest;
-    const THttpPostLimits& fLimits;
-    std::unique_ptr<QTcpSocket> fSocket;
-    THttpAnswerReader fAnswer{fLimits.maxHeaderBytes, fLimits.maxBodyBytes};
-    QEventLoop fLoop;
-    THttpPostResult fResult;
-    bool fFinished = false;
+    const THttpPostRequest& request_;
+    const THttpPostLimits& limits_;
+    std::unique_ptr<QTcpSocket> socket_;
+    THttpAnswerReader answer_{limits_.maxHeaderBytes, limits_.maxBodyBytes};
+    QEventLoop loop_;
+    THttpPostResult result_;
+    bool finished_ = false;
 };
 
 } // namespace

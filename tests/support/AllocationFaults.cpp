@@ -7,22 +7,22 @@ namespace orma::test {
 namespace {
 
 // 0: no allocation fails.
-thread_local std::size_t tFailFrom = 0;
-thread_local int tFailures = 0;
+thread_local std::size_t gFailFrom = 0;
+thread_local int gFailures = 0;
 
 } // namespace
 
 TFailLargeAllocations::TFailLargeAllocations(std::size_t bytes) {
-    tFailFrom = bytes;
-    tFailures = 0;
+    gFailFrom = bytes;
+    gFailures = 0;
 }
 
 TFailLargeAllocations::~TFailLargeAllocations() {
-    tFailFrom = 0;
+    gFailFrom = 0;
 }
 
 int TFailLargeAllocations::Failures() const {
-    return tFailures;
+    return gFailures;
 }
 
 } // namespace orma::test
@@ -30,8 +30,8 @@ int TFailLargeAllocations::Failures() const {
 // The replaceable allocation functions (the aligned ones keep the library's own): malloc and free
 // underneath, as the library's own do, so that a sanitizer's checks still see every block.
 void* operator new(std::size_t size) {
-    if (orma::test::tFailFrom != 0 && size >= orma::test::tFailFrom) {
-        ++orma::test::tFailures;
+    if (orma::test::gFailFrom != 0 && size >= orma::test::gFailFrom) {
+        ++orma::test::gFailures;
         throw std::bad_alloc();
     }
     if (void* block = std::malloc(size == 0 ? 1 : size))

@@ -1,6 +1,6 @@
 #include "orma/platform/RegIniFile.h"
 
-#include "tests/env/ConfigHome.h"
+#include "tests/support/ConfigHome.h"
 #include "tests/support/SystemFaults.h"
 
 #include <QDir>
@@ -26,7 +26,7 @@ QByteArray Contents(const QString& path) {
 
 class RegIniFileTest : public ::testing::Test {
 protected:
-    [[nodiscard]] QString StoreFile() const { return fFolder.path() + "/ORMA Software/registry.ini"; }
+    [[nodiscard]] QString StoreFile() const { return folder_.path() + "/ORMA Software/registry.ini"; }
     // The stored text as another reader of the file sees it.
     [[nodiscard]] QVariant RawValue(const QString& key) const {
         return QSettings(StoreFile(), QSettings::IniFormat).value(key);
@@ -39,32 +39,32 @@ protected:
         file.write(content);
     }
 
-    QTemporaryDir fFolder;
-    test::TConfigHome fHome{fFolder.path()};
+    QTemporaryDir folder_;
+    test::TConfigHome home_{folder_.path()};
 };
 
 // What the process writes to its standard error while the object lives.
 class TCapturedStandardError {
 public:
-    TCapturedStandardError() : fSaved(::dup(STDERR_FILENO)) {
+    TCapturedStandardError() : saved_(::dup(STDERR_FILENO)) {
         std::fflush(stderr);
-        fFile.open();
-        ::dup2(fFile.handle(), STDERR_FILENO);
+        file_.open();
+        ::dup2(file_.handle(), STDERR_FILENO);
     }
     ~TCapturedStandardError() { Stop(); }
     QByteArray Stop() {
-        if (fSaved >= 0) {
+        if (saved_ >= 0) {
             std::fflush(stderr);
-            ::dup2(fSaved, STDERR_FILENO);
-            ::close(fSaved);
-            fSaved = -1;
+            ::dup2(saved_, STDERR_FILENO);
+            ::close(saved_);
+            saved_ = -1;
         }
-        return Contents(fFile.fileName());
+        return Contents(file_.fileName());
     }
 
 private:
-    int fSaved;
-    QTemporaryFile fFile;
+    int saved_;
+    QTemporaryFile file_;
 };
 
 TEST_F(RegIniFileTest, KeepsTextsAndIntegersUnderTheKeyPathInTheUsersConfigFolder) {
@@ -100,11 +100,11 @@ TEST_F(RegIniFileTest, ReadsGiveTheDefaultForMissingOrNonNumericValues) {
     reg.WriteString("S", "word", "abc");
     reg.WriteString("S", "empty", "");
     reg.WriteString("S", "mixed", "12abc");
-    struct Case {
+    struct TCase {
         const char* ident;
         int expected;
     };
-    for (const Case& c : {Case{"missing", -1}, Case{"word", -1}, Case{"empty", -1}, Case{"mixed", -1}})
+    for (const TCase& c : {TCase{"missing", -1}, TCase{"word", -1}, TCase{"empty", -1}, TCase{"mixed", -1}})
         EXPECT_EQ(reg.ReadInteger("S", c.ident, -1), c.expected) << c.ident;
     EXPECT_EQ(reg.ReadInteger("Missing section", "x", 7), 7);
     EXPECT_EQ(reg.ReadString("S", "missing", "dflt"), "dflt");
@@ -133,7 +133,7 @@ TEST_F(RegIniFileTest, AValueNameWithASeparatorIsRefusedAndNothingIsWritten) {
 
 TEST_F(RegIniFileTest, AStoreThatCannotBeWrittenRaisesAndLeavesNoStore) {
     // A file where the store's folder belongs keeps the folder from being made.
-    QFile blocker(fFolder.path() + "/ORMA Software");
+    QFile blocker(folder_.path() + "/ORMA Software");
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     TRegIniFile reg(kKey);
