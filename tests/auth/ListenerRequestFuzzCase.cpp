@@ -20,8 +20,16 @@ constexpr int kAnswerWithinMs = 10000;
 
 struct TExchange {
     QByteArray answer;
-    bool timedOut = false;
+    QString failure; // why there was no answer; empty when there was one or the listener closed
 };
+
+// Closes with a reset once the answer is read: a fuzzing run's hundreds of connections a second would
+// otherwise leave the loopback ports in TIME_WAIT until none is free.
+void CloseAtOnce(int fd) {
+    const linger now{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+    ::close(fd);
+}
 
 // Sends the bytes, shuts the writing side and reads until the listener closes the connection.
 TExchange Exchange(std::uint16_t port, const QByteArray& request) {
@@ -32,9 +40,9 @@ TExchange Exchange(std::uint16_t port, const QByteArray& request) {
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        result.failure = QStringLiteral("cannot connect: %1").arg(qt_error_string(errno));
         if (fd >= 0)
             ::close(fd);
-        result.timedOut = true; // no connection is no answer
         return result;
     }
     // The listener may stop reading a request that goes beyond its limits: what it did not take is lost.
@@ -50,7 +58,7 @@ TExchange Exchange(std::uint16_t port, const QByteArray& request) {
     for (char buffer[16384];;) {
         pollfd readable{fd, POLLIN, 0};
         if (::poll(&readable, 1, static_cast<int>(deadline.remainingTime())) <= 0) {
-            result.timedOut = true;
+            result.failure = QStringLiteral("no answer within %1 ms").arg(kAnswerWithinMs);
             break;
         }
         const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
@@ -58,7 +66,7 @@ TExchange Exchange(std::uint16_t port, const QByteArray& request) {
             break; // closed (or reset after a refusal)
         result.answer.append(buffer, got);
     }
-    ::close(fd);
+    CloseAtOnce(fd);
     return result;
 }
 
@@ -88,8 +96,8 @@ public:
         log_.events.clear();
         log_.whileShown = [&](const QString& url) {
             const TExchange fuzzed = Exchange(port_, Filled(request, url, port_));
-            if (fuzzed.timedOut)
-                broken = QStringLiteral("no answer within %1 ms").arg(kAnswerWithinMs);
+            if (!fuzzed.failure.isEmpty())
+                broken = fuzzed.failure;
             else if (!IsHttp(fuzzed.answer))
                 broken = QStringLiteral("an answer that is no HTTP: %1")
                              .arg(QString::fromLatin1(fuzzed.answer.left(80)));
@@ -98,8 +106,10 @@ public:
                 return;
             const TExchange valid = Exchange(port_, Filled(kValidRedirect, url, port_));
             RunQueuedWork();
-            if (ParsedAnswer(valid.answer, true).status != 200 ||
-                !log_.events.contains(QStringLiteral("closed")))
+            if (!valid.failure.isEmpty())
+                broken = QStringLiteral("a valid redirect afterwards: %1").arg(valid.failure);
+            else if (ParsedAnswer(valid.answer, true).status != 200 ||
+                     !log_.events.contains(QStringLiteral("closed")))
                 broken = QStringLiteral("a valid redirect afterwards did not end the sign-in");
         };
         auth_.Authenticate();
