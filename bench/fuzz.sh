@@ -44,9 +44,10 @@ pids=()
 for target in "${targets[@]}"; do
     mkdir -p "$work/$target/corpus"
     program=$(find "$build/tests" -name "orma-fuzz-$target" -type f | head -1)
-    # A leak report would end the run at the first input that keeps memory; QtGui keeps caches on purpose.
+    # No leak checks: a report would end the run at the first input that keeps memory, and Qt keeps
+    # caches on purpose.
     ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen "$program" -max_total_time=$((minutes * 60)) \
-        -print_final_stats=1 -artifact_prefix="$work/$target/" -timeout=10 \
+        -print_final_stats=1 -artifact_prefix="$work/$target/" -timeout=10 -detect_leaks=0 \
         "$work/$target/corpus" "$(seed_corpus "$target")" >"$work/$target/log" 2>&1 &
     pids+=($!)
 done
@@ -70,7 +71,7 @@ for target in "${targets[@]}"; do
     [ "$found" -eq 0 ] || status=1
     if $merge && [ "$found" -eq 0 ]; then
         program=$(find "$build/tests" -name "orma-fuzz-$target" -type f | head -1)
-        ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen "$program" -merge=1 \
+        ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen "$program" -merge=1 -detect_leaks=0 \
             "$(seed_corpus "$target")" "$work/$target/corpus" >"$work/$target/merge.log" 2>&1
     fi
 done

@@ -23,6 +23,22 @@ struct TExchange {
     QString failure; // why there was no answer; empty when there was one or the listener closed
 };
 
+// Calls again while a signal interrupted the call: libFuzzer's timer sends one every few seconds.
+template <typename Call> auto Retrying(Call call) {
+    decltype(call()) result;
+    do
+        result = call();
+    while (result == -1 && errno == EINTR);
+    return result;
+}
+
+bool Connect(int fd, const sockaddr_in& address) {
+    if (Retrying(
+            [&] { return ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address); }) == 0)
+        return true;
+    return errno == EISCONN; // an interrupted connect went on meanwhile
+}
+
 // Closes with a reset once the answer is read: a fuzzing run's hundreds of connections a second would
 // otherwise leave the loopback ports in TIME_WAIT until none is free.
 void CloseAtOnce(int fd) {
@@ -39,7 +55,7 @@ TExchange Exchange(std::uint16_t port, const QByteArray& request) {
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    if (fd < 0 || !Connect(fd, address)) {
         result.failure = QStringLiteral("cannot connect: %1").arg(qt_error_string(errno));
         if (fd >= 0)
             ::close(fd);
@@ -47,8 +63,10 @@ TExchange Exchange(std::uint16_t port, const QByteArray& request) {
     }
     // The listener may stop reading a request that goes beyond its limits: what it did not take is lost.
     for (qsizetype sent = 0; sent < request.size();) {
-        const ssize_t put =
-            ::send(fd, request.constData() + sent, static_cast<size_t>(request.size() - sent), MSG_NOSIGNAL);
+        const ssize_t put = Retrying([&] {
+            return ::send(fd, request.constData() + sent, static_cast<size_t>(request.size() - sent),
+                          MSG_NOSIGNAL);
+        });
         if (put <= 0)
             break;
         sent += put;
@@ -57,11 +75,11 @@ TExchange Exchange(std::uint16_t port, const QByteArray& request) {
     const QDeadlineTimer deadline(kAnswerWithinMs);
     for (char buffer[16384];;) {
         pollfd readable{fd, POLLIN, 0};
-        if (::poll(&readable, 1, static_cast<int>(deadline.remainingTime())) <= 0) {
+        if (Retrying([&] { return ::poll(&readable, 1, static_cast<int>(deadline.remainingTime())); }) <= 0) {
             result.failure = QStringLiteral("no answer within %1 ms").arg(kAnswerWithinMs);
             break;
         }
-        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+        const ssize_t got = Retrying([&] { return ::recv(fd, buffer, sizeof buffer, 0); });
         if (got <= 0)
             break; // closed (or reset after a refusal)
         result.answer.append(buffer, got);
