@@ -149,10 +149,8 @@ private:
     [[nodiscard]] static double ShadowIntensity(int radius, int u, int v);
     void DrawShadowTile(QPainter& canvas, int index, QRect target, TColor backGroudColor,
                         QRegion* excludeRegion) const;
-    // The tile stretched over the device pixels of target, composed over the background colour
-    // unless that is clNone.
-    void DrawShadowTileAtDevicePixels(QPainter& canvas, int index, const QRect& target,
-                                      TColor backGroudColor) const;
+    // The tile over the background colour, opaque, or as it is for clNone.
+    [[nodiscard]] QImage ComposedTile(int index, TColor backGroudColor) const;
 
     std::array<std::unique_ptr<TPngImage>, kTileCount> fPngArray;
     int fTileRadius = 0;

@@ -362,14 +362,17 @@ TEST_F(CipherTool, UnusableInputIsAnError) {
         {"a closed input",
          [](QProcess& process) { process.setChildProcessModifier([] { ::close(STDIN_FILENO); }); },
          "orma-cipher: Cannot read standard input: it is closed.\n"},
-        // Within 1 GiB of address space, which an input read to its end would soon pass.
+        // Within 1 GiB of address space, which an input read to its end would soon pass (where the tool
+        // is built with AddressSanitizer, which maps terabytes of shadow memory, without the bound).
         {"an endless device",
          [](QProcess& process) {
              process.setStandardInputFile(QStringLiteral("/dev/zero"));
+#if !defined(__SANITIZE_ADDRESS__)
              process.setChildProcessModifier([] {
                  const rlimit limit{kGiB, kGiB};
                  ::setrlimit(RLIMIT_AS, &limit);
              });
+#endif
          },
          kTooMuchInput},
         {"a file over 64 MiB",
