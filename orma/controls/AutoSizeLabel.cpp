@@ -117,8 +117,9 @@ TAutoSizeLabel::TAutoSizeLabel(QWidget* parent) : QWidget(parent) {
     // every pixel itself and nothing is erased first.
     setAttribute(Qt::WA_OpaquePaintEvent, !fParentBackground);
     SetWidgetAlign(this, TAlign::alTop);
-    if (gAutoSizeLabels)
-        gAutoSizeLabels->Add(this);
+    // Through the accessor: the first label of an application brings the module up.
+    if (TAutoSizeLabels* labels = AutoSizeLabels())
+        labels->Add(this);
 }
 
 TAutoSizeLabel::~TAutoSizeLabel() {
