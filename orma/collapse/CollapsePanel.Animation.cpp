@@ -102,8 +102,10 @@ void TTriggerObject::DoTrigger(TTriggerThread*) {
             }
         }
     }
-    if (fStep == fValueTo)
+    if (fStep == fValueTo) {
+        fFinished = true;
         End();
+    }
 }
 
 void TTriggerObject::End() {

@@ -53,6 +53,9 @@ public:
     [[nodiscard]] int Steps() const { return fSteps; }
     [[nodiscard]] int Step() const { return fStep; }
     [[nodiscard]] int ValueTo() const { return fValueTo; }
+    // True once the animation has reached its target; an animation ended before (superseded by a new
+    // one of its panel, or its panel destroyed) is not finished when its ReadyProc runs.
+    [[nodiscard]] bool Finished() const { return fFinished; }
 
 private:
     friend class TTriggerThread;
@@ -69,6 +72,7 @@ private:
     int fSteps;
     int fIstep = 0;
     int fStep;
+    bool fFinished = false;
     TTriggerReadyEvent fReadyProc;
 };
 

@@ -158,13 +158,15 @@ void TCollapsePanel::ChangeHeightImmediately(int target, bool collapsing) {
     TriggerReady(nullptr, collapsing);
 }
 
-void TCollapsePanel::TriggerReady(TTriggerObject*, bool aDirection) {
+void TCollapsePanel::TriggerReady(TTriggerObject* sender, bool aDirection) {
     fSizeing = false;
-    if (!fDestroying) {
-        // Children of a panel now collapsed at rest move out of sight.
-        ApplyConstraints();
-        RealignNow();
-    }
+    // A panel being destroyed tells nobody (its siblings may be gone already), and neither does a
+    // change that another one superseded: only the change that reached its end reports it.
+    if (fDestroying || (sender && !sender->Finished()))
+        return;
+    // Children of a panel now collapsed at rest move out of sight.
+    ApplyConstraints();
+    RealignNow();
     if (FAutoScrollInView) {
         FAutoScrollInView = false;
         ScrollInView();

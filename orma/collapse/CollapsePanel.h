@@ -180,6 +180,8 @@ protected:
 
 private:
     void ChangeCollapse(bool value);
+    // The end of a change: the style's hook and the after-event, unless the panel is being destroyed
+    // or the change was superseded (sender not finished).
     void TriggerReady(TTriggerObject* sender, bool aDirection);
     // Fires the before-event; false when the change must not go on.
     [[nodiscard]] bool BeforeChange(bool collapsing);
