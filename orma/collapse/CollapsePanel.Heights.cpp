@@ -5,6 +5,7 @@
 #include "orma/collapse/CollapsePanel.Detail.h"
 #include "orma/platform/Rounding.h"
 
+#include <QLayout>
 #include <QResizeEvent>
 #include <algorithm>
 #include <cmath>
@@ -45,8 +46,12 @@ int TCollapsePanel::HeightExpanded() const {
     const int bottomSpace = CollapsePanelBottomSpace();
     int result = base;
     for (const QWidget* child : ChildWidgets(this))
-        if (!child->isHidden() && !child->isWindow())
+        if (!child->isHidden() && !child->isWindow() && !IsInQtLayout(this, child))
             result = std::max(result, child->geometry().bottom() + 1 + bottomSpace + 1);
+    // A Qt layout's widgets stand where the layout puts them, which follows the panel's height: their
+    // room is what the layout asks for (beside the aligned children), not where they stand now.
+    if (layout())
+        result = std::max(result, AlignLayout()->ContentHeight(width()));
     return result;
 }
 
@@ -139,7 +144,9 @@ void TCollapsePanel::SetAlign(TAlign value) {
 
 void TCollapsePanel::resizeEvent(QResizeEvent* e) {
     TAlignPanel::resizeEvent(e);
-    Resize();
+    // A new contents rectangle for the Qt layout comes as a resize to the same size.
+    if (e->size() != e->oldSize())
+        Resize();
 }
 
 void TCollapsePanel::Resize() {
@@ -171,19 +178,18 @@ void TCollapsePanel::Restyle() {
     ReExpand();
 }
 
-void TCollapsePanel::RealignNow() {
-    Realign();
-    AlignLayout()->activate();
-}
-
 void TCollapsePanel::AdjustClientRect(QRect& rect) const {
     if (fAsPanel)
         return;
     TCollapsStyle* style = Style();
     if (!style)
         return;
-    // The style measures the panel's current size; the layout may ask about another one.
-    rect = style->GetClientRect(this).adjusted(1, 1, -1, -1).translated(rect.topLeft());
+    // The style measures the panel's current size; the insets it leaves apply to any other size that
+    // the layout asks about.
+    const QRect client = style->GetClientRect(this).adjusted(1, 1, -1, -1);
+    const QRect whole = this->rect();
+    rect.adjust(client.left() - whole.left(), client.top() - whole.top(), client.right() - whole.right(),
+                client.bottom() - whole.bottom());
     if (fCollapsed && !fSizeing)
         rect.translate(0, kCollapsedChildOffset);
 }

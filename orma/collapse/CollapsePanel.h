@@ -149,8 +149,6 @@ public:
     [[nodiscard]] bool AutoScrollInView() const { return FAutoScrollInView; }
     // A new style: repaint, resize handling, children placed again, height again.
     void Restyle();
-    // Places the children at once (their client area follows the current state).
-    void RealignNow();
 
     // The enclosing scroll area that keeps the panel in view; null when there is none.
     [[nodiscard]] QScrollArea* GetParentScrollingWinControl();
