@@ -9,14 +9,14 @@
 
 namespace {
 
-constexpr int Width = 1920;
-constexpr int Height = 1080;
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
 
 QImage RandomImage() {
     std::mt19937 random(42);
-    QImage image(Width, Height, QImage::Format_BGR888);
-    for (int y = 0; y < Height; ++y)
-        for (int x = 0; x < 3 * Width; ++x)
+    QImage image(kWidth, kHeight, QImage::Format_BGR888);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < 3 * kWidth; ++x)
             image.scanLine(y)[x] = static_cast<uint8_t>(random() & 0xFF);
     return image;
 }
@@ -28,7 +28,7 @@ void Blur(benchmark::State& state) {
         orma::BlurBitmap(image, radius);
         benchmark::DoNotOptimize(image.constBits());
     }
-    state.SetItemsProcessed(state.iterations() * Width * Height);
+    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
 BENCHMARK(Blur)->Arg(1)->Arg(10)->Arg(99)->Unit(benchmark::kMillisecond);
 
@@ -40,7 +40,7 @@ void Sharpen(benchmark::State& state) {
         orma::SharpenBitmap(image, static_cast<int>(state.range(0)));
         benchmark::DoNotOptimize(image.constBits());
     }
-    state.SetItemsProcessed(state.iterations() * Width * Height);
+    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
 BENCHMARK(Sharpen)->Arg(5)->Unit(benchmark::kMillisecond);
 

@@ -36,14 +36,14 @@ using namespace BitmapDetail;
 
 // ---- blur kernel -------------------------------------------------------------------------------
 
-constexpr int KernelSlots = 201;
-constexpr int KernelCentre = 100;
-constexpr float MaxBlurRadius = 99.0f;
+constexpr int kKernelSlots = 201;
+constexpr int kKernelCentre = 100;
+constexpr float kMaxBlurRadius = 99.0f;
 
 struct TBlurKernel {
-    std::array<float, KernelSlots> weights{}; // slot KernelCentre + i holds tap i
-    uint8_t half = 0;                         // K: taps run from -K to K
-    [[nodiscard]] const float* Taps() const { return &weights[static_cast<size_t>(KernelCentre - half)]; }
+    std::array<float, kKernelSlots> weights{}; // slot kKernelCentre + i holds tap i
+    uint8_t half = 0;                          // K: taps run from -K to K
+    [[nodiscard]] const float* Taps() const { return &weights[static_cast<size_t>(kKernelCentre - half)]; }
     [[nodiscard]] int TapCount() const { return 2 * half + 1; }
 };
 
@@ -57,12 +57,12 @@ TBlurKernel MakeBlurKernel(float radius) {
     const int k = kernel.half;
     float sum = 0;
     for (int i = -k; i <= k; ++i) {
-        float& w = kernel.weights[static_cast<size_t>(KernelCentre + i)];
+        float& w = kernel.weights[static_cast<size_t>(kKernelCentre + i)];
         w = r1 - static_cast<float>(std::abs(i));
         sum += w;
     }
     for (int i = -k; i <= k; ++i)
-        kernel.weights[static_cast<size_t>(KernelCentre + i)] /= sum;
+        kernel.weights[static_cast<size_t>(kKernelCentre + i)] /= sum;
     return kernel;
 }
 
@@ -72,15 +72,15 @@ TBlurKernel MakeBlurKernel(float radius) {
 // in a ring of rows, and for large radii the image is cut into column strips so that the ring stays
 // in the second-level cache.
 
-constexpr size_t RingBudgetBytes = 512 * 1024;
+constexpr size_t kRingBudgetBytes = 512 * 1024;
 
 int RoundUpToBlock(int floats) {
-    return (floats + BlockFloats - 1) / BlockFloats * BlockFloats;
+    return (floats + kBlockFloats - 1) / kBlockFloats * kBlockFloats;
 }
 
 int StripWidth(int tapCount, int width) {
-    const auto perPixel = static_cast<size_t>(tapCount) * BytesPerPixel * sizeof(float);
-    const int fits = static_cast<int>(RingBudgetBytes / perPixel);
+    const auto perPixel = static_cast<size_t>(tapCount) * kBytesPerPixel * sizeof(float);
+    const int fits = static_cast<int>(kRingBudgetBytes / perPixel);
     return std::min(width, std::max(32, fits));
 }
 
@@ -96,8 +96,8 @@ class TBlurStrip {
 public:
     TBlurStrip(const TBlurKernel& kernel, int width, int height, int stripWidth)
         : kernel_(kernel), width_(width), height_(height), ringRows_(std::min(kernel.TapCount() + 1, height)),
-          rowFloats_(RoundUpToBlock(BytesPerPixel * stripWidth)),
-          source_(static_cast<size_t>(rowFloats_ + BytesPerPixel * (kernel.TapCount() - 1) + BlockFloats)),
+          rowFloats_(RoundUpToBlock(kBytesPerPixel * stripWidth)),
+          source_(static_cast<size_t>(rowFloats_ + kBytesPerPixel * (kernel.TapCount() - 1) + kBlockFloats)),
           ring_(static_cast<size_t>(ringRows_) * static_cast<size_t>(rowFloats_)),
           rows_(static_cast<size_t>(kernel.TapCount() + 1)) {}
 
@@ -111,13 +111,13 @@ public:
                 Horizontal(source.Row(next), next, x0, count);
             for (int t = 0; t < kernel_.TapCount() + pair; ++t)
                 rows_[static_cast<size_t>(t)] = RingRow(std::clamp(y + t - k, 0, height_ - 1));
-            uint8_t* out = target.Row(y) + BytesPerPixel * x0;
+            uint8_t* out = target.Row(y) + kBytesPerPixel * x0;
             if (pair)
                 Kernels().verticalPair(rows_.data(), kernel_.Taps(), kernel_.TapCount(), out,
-                                       target.Row(y + 1) + BytesPerPixel * x0, BytesPerPixel * count);
+                                       target.Row(y + 1) + kBytesPerPixel * x0, kBytesPerPixel * count);
             else
                 Kernels().vertical(rows_.data(), kernel_.Taps(), kernel_.TapCount(), out,
-                                   BytesPerPixel * count);
+                                   kBytesPerPixel * count);
         }
     }
 
@@ -134,12 +134,12 @@ private:
         const int inFirst = std::max(first, 0);
         const int inEnd = std::min(end, width_);
         float* dst = source_.data();
-        for (int x = first; x < inFirst; ++x, dst += BytesPerPixel)
-            ToFloatPlain(row, dst, BytesPerPixel);
-        Kernels().toFloat(row + BytesPerPixel * inFirst, dst, BytesPerPixel * (inEnd - inFirst));
-        dst += BytesPerPixel * (inEnd - inFirst);
-        for (int x = inEnd; x < end; ++x, dst += BytesPerPixel)
-            ToFloatPlain(row + BytesPerPixel * (width_ - 1), dst, BytesPerPixel);
+        for (int x = first; x < inFirst; ++x, dst += kBytesPerPixel)
+            ToFloatPlain(row, dst, kBytesPerPixel);
+        Kernels().toFloat(row + kBytesPerPixel * inFirst, dst, kBytesPerPixel * (inEnd - inFirst));
+        dst += kBytesPerPixel * (inEnd - inFirst);
+        for (int x = inEnd; x < end; ++x, dst += kBytesPerPixel)
+            ToFloatPlain(row + kBytesPerPixel * (width_ - 1), dst, kBytesPerPixel);
         Kernels().horizontal(source_.data(), kernel_.Taps(), kernel_.TapCount(), RingRow(y), rowFloats_);
     }
 
@@ -186,22 +186,22 @@ bool IsRadiusOneKernel(const TBlurKernel& kernel) {
 
 // Row sums with the columns left and right of the image replicated.
 void TentRowSums(const uint8_t* row, uint16_t* out, int width) {
-    const int last = BytesPerPixel * (width - 1);
-    for (int c = 0; c < BytesPerPixel; ++c) {
+    const int last = kBytesPerPixel * (width - 1);
+    for (int c = 0; c < kBytesPerPixel; ++c) {
         const int left = row[c];
         const int right = row[last + c];
-        out[c] = static_cast<uint16_t>(3 * left + (width > 1 ? row[BytesPerPixel + c] : left));
+        out[c] = static_cast<uint16_t>(3 * left + (width > 1 ? row[kBytesPerPixel + c] : left));
         out[last + c] =
-            static_cast<uint16_t>((width > 1 ? row[last - BytesPerPixel + c] : right) + 3 * right);
+            static_cast<uint16_t>((width > 1 ? row[last - kBytesPerPixel + c] : right) + 3 * right);
     }
     if (width > 2)
-        Kernels().tentRow(row, out, BytesPerPixel, last);
+        Kernels().tentRow(row, out, kBytesPerPixel, last);
 }
 
 void BlurRadiusOne(QImage& image) {
     const int width = image.width();
     const int height = image.height();
-    const auto count = static_cast<size_t>(BytesPerPixel) * static_cast<size_t>(width);
+    const auto count = static_cast<size_t>(kBytesPerPixel) * static_cast<size_t>(width);
     const TRowAccess rows{image.bits(), image.bytesPerLine()};
     // Row y + 1's sums are taken before row y is written, so every row is read before it changes.
     std::vector<uint16_t> ring(3 * count);
@@ -219,20 +219,20 @@ void BlurRadiusOne(QImage& image) {
 
 // Above this amount every result is already 0, 255 or the centre, exactly as with this amount; the
 // limit keeps the sums in 32-bit range.
-constexpr int SaturatingAmount = 192 * 256;
+constexpr int kSaturatingAmount = 192 * 256;
 
 // A pixel by the definition: a neighbour outside the image is replaced by the centre pixel.
 void SharpenPixelAtBorder(const QImage& source, QImage& target, int x, int y, int amount) {
-    const uint8_t* centre = source.constScanLine(y) + BytesPerPixel * x;
-    uint8_t* out = target.scanLine(y) + BytesPerPixel * x;
-    for (int c = 0; c < BytesPerPixel; ++c) {
+    const uint8_t* centre = source.constScanLine(y) + kBytesPerPixel * x;
+    uint8_t* out = target.scanLine(y) + kBytesPerPixel * x;
+    for (int c = 0; c < kBytesPerPixel; ++c) {
         int diagonals = 0;
         for (int dy : {-1, 1}) {
             for (int dx : {-1, 1}) {
                 const int nx = x + dx;
                 const int ny = y + dy;
                 const bool inside = nx >= 0 && nx < source.width() && ny >= 0 && ny < source.height();
-                diagonals += inside ? source.constScanLine(ny)[BytesPerPixel * nx + c] : centre[c];
+                diagonals += inside ? source.constScanLine(ny)[kBytesPerPixel * nx + c] : centre[c];
             }
         }
         out[c] = SharpenResult(SharpenSum(centre[c], diagonals, amount));
@@ -250,7 +250,7 @@ void SharpenImage(const QImage& source, QImage& target, int amount) {
         }
         SharpenPixelAtBorder(source, target, 0, y, amount);
         Kernels().sharpen(source.constScanLine(y - 1), source.constScanLine(y), source.constScanLine(y + 1),
-                          target.scanLine(y), BytesPerPixel, BytesPerPixel * (width - 1), amount);
+                          target.scanLine(y), kBytesPerPixel, kBytesPerPixel * (width - 1), amount);
         SharpenPixelAtBorder(source, target, width - 1, y, amount);
     }
 }
@@ -263,7 +263,7 @@ void BlurBitmap(QImage& bitmap, float radius) {
     SetPixelFormat24(bitmap);
     if (bitmap.isNull())
         return;
-    const TBlurKernel kernel = MakeBlurKernel(std::min(radius, MaxBlurRadius));
+    const TBlurKernel kernel = MakeBlurKernel(std::min(radius, kMaxBlurRadius));
     if (IsRadiusOneKernel(kernel))
         BlurRadiusOne(bitmap);
     else
@@ -278,7 +278,7 @@ void SharpenBitmap(QImage& bitmap, int amount) {
     QImage copy(bitmap.size(), QImage::Format_BGR888);
     if (copy.isNull())
         throw std::bad_alloc();
-    SharpenImage(bitmap, copy, std::min(amount, SaturatingAmount));
+    SharpenImage(bitmap, copy, std::min(amount, kSaturatingAmount));
     bitmap = copy;
 }
 

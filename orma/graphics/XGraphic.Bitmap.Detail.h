@@ -5,13 +5,13 @@
 
 namespace orma::BitmapDetail {
 
-constexpr int BytesPerPixel = 3;
-constexpr int BlockFloats = 64; // values per kernel block; row buffers are padded to a multiple
+constexpr int kBytesPerPixel = 3;
+constexpr int kBlockFloats = 64; // values per kernel block; row buffers are padded to a multiple
 
 struct TFilterKernels {
     // dst[j] := bytes as floats, j < count.
     void (*toFloat)(const uint8_t* src, float* dst, int count);
-    // out[j] := min(255, taps applied to src[j + 3 t]), j < count (count a multiple of BlockFloats).
+    // out[j] := min(255, taps applied to src[j + 3 t]), j < count (count a multiple of kBlockFloats).
     void (*horizontal)(const float* src, const float* taps, int tapCount, float* out, int count);
     // out[j] := the rounded, limited sum of taps applied to rows[t][j], j < count.
     void (*vertical)(const float* const* rows, const float* taps, int tapCount, uint8_t* out, int count);

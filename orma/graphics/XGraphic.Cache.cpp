@@ -31,21 +31,21 @@ template <typename Work> decltype(auto) TGraphicCacheList::Locked(Work&& work) {
 
 bool TGraphicCacheList::TryGetValue(const QString& key, TGraphic*& graphic) {
     return Locked([&] {
-        const auto it = items_.find(key);
-        graphic = it == items_.end() ? nullptr : it->second.get();
+        const auto it = fItems.find(key);
+        graphic = it == fItems.end() ? nullptr : it->second.get();
         return graphic != nullptr;
     });
 }
 
 void TGraphicCacheList::AddOrSetValue(const QString& key, TGraphic graphic) {
-    Locked([&] { items_[key] = std::make_unique<TGraphic>(std::move(graphic)); });
+    Locked([&] { fItems[key] = std::make_unique<TGraphic>(std::move(graphic)); });
 }
 
 void TGraphicCacheList::Add(const QString& key, TGraphic graphic) {
     Locked([&] {
-        if (items_.contains(key))
+        if (fItems.contains(key))
             throw std::invalid_argument("Duplicates not allowed");
-        items_.emplace(key, std::make_unique<TGraphic>(std::move(graphic)));
+        fItems.emplace(key, std::make_unique<TGraphic>(std::move(graphic)));
     });
 }
 
@@ -66,7 +66,7 @@ bool TGraphicCacheList::TryGetBitmap(const QString& key, QImage*& bitmap) {
 }
 
 int TGraphicCacheList::Count() {
-    return Locked([&] { return static_cast<int>(items_.size()); });
+    return Locked([&] { return static_cast<int>(fItems.size()); });
 }
 
 TGraphicCacheList* GraphicCache() {

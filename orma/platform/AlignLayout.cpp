@@ -237,9 +237,9 @@ void TAlignPanel::SetAlign(TAlign value) {
 }
 
 void TAlignPanel::SetAutoSize(bool value) {
-    if (fAutoSize == value)
+    if (autoSize_ == value)
         return;
-    fAutoSize = value;
+    autoSize_ = value;
     Realign();
 }
 
@@ -249,11 +249,11 @@ bool TAlignPanel::AutoSizesWidth() const {
 }
 
 void TAlignPanel::DisableAlign() {
-    ++fAlignDisableCount;
+    ++alignDisableCount_;
 }
 
 void TAlignPanel::EnableAlign() {
-    if (fAlignDisableCount == 0 || --fAlignDisableCount > 0)
+    if (alignDisableCount_ == 0 || --alignDisableCount_ > 0)
         return;
     RealignNow();
     ApplyOwnAutoSize();
@@ -301,7 +301,7 @@ void TAlignPanel::AdjustClientRect(QRect&) const {}
 
 QSize TAlignPanel::sizeHint() const {
     // With a Qt layout the panel tells its content's size, as a QWidget with a layout does.
-    const bool fromContent = fAutoSize || layout();
+    const bool fromContent = autoSize_ || layout();
     const int w = fromContent && AutoSizesWidth() ? layout_.ContentWidth() : width();
     return {w, fromContent ? layout_.ContentHeight(w) : height()};
 }
@@ -311,7 +311,7 @@ QSize TAlignPanel::minimumSizeHint() const {
 }
 
 bool TAlignPanel::hasHeightForWidth() const {
-    return fAutoSize || layout();
+    return autoSize_ || layout();
 }
 
 int TAlignPanel::heightForWidth(int width) const {
@@ -347,7 +347,7 @@ void TAlignPanel::resizeEvent(QResizeEvent* event) {
 void TAlignPanel::ApplyOwnAutoSize() {
     // A container that places the panel (another aligning panel, or a Qt layout) sizes it.
     QWidget* parent = parentWidget();
-    if (!fAutoSize || (parent && (qobject_cast<TAlignPanel*>(parent) || parent->layout())))
+    if (!autoSize_ || (parent && (qobject_cast<TAlignPanel*>(parent) || parent->layout())))
         return;
     const int w = AutoSizesWidth() ? layout_.ContentWidth() : width();
     const QSize wanted(w, layout_.ContentHeight(w));

@@ -73,7 +73,7 @@ public:
     [[nodiscard]] TAlign Align() const { return WidgetAlign(this); }
     virtual void SetAlign(TAlign value);
 
-    [[nodiscard]] bool AutoSize() const { return fAutoSize; }
+    [[nodiscard]] bool AutoSize() const { return autoSize_; }
     virtual void SetAutoSize(bool value);
     // Auto size changes the width too unless the panel is stretched across (top or bottom aligned).
     [[nodiscard]] bool AutoSizesWidth() const;
@@ -82,7 +82,7 @@ public:
     // last EnableAlign places them at once.
     void DisableAlign();
     void EnableAlign();
-    [[nodiscard]] bool AlignDisabled() const { return fAlignDisableCount > 0; }
+    [[nodiscard]] bool AlignDisabled() const { return alignDisableCount_ > 0; }
     // Asks for the children to be placed again (and the automatic size to be recomputed), soon.
     void Realign();
     // Places the children now.
@@ -114,8 +114,8 @@ private:
     void PlaceQtLayout(const QRect& middle);
 
     TAlignLayout layout_{this};
-    bool fAutoSize = false;
-    int fAlignDisableCount = 0;
+    bool autoSize_ = false;
+    int alignDisableCount_ = 0;
     bool placing_ = false;
     bool hadQtLayout_ = false;
 };

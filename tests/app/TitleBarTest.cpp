@@ -12,11 +12,11 @@ namespace {
 const QColor kActive(0x06, 0x47, 0x6F);
 
 TEST(TitleBarColors, FollowTheWindowAndTheButtonState) {
-    struct Case {
+    struct TCase {
         bool active, hover, pressed;
         QColor text, background;
     };
-    const Case cases[] = {
+    const TCase cases[] = {
         {true, false, false, Qt::white, kActive},
         {true, true, false, Qt::white, QColor(0x08, 0x62, 0x98)},
         {true, true, true, Qt::white, QColor(0x0B, 0x8A, 0xD5)},
@@ -24,7 +24,7 @@ TEST(TitleBarColors, FollowTheWindowAndTheButtonState) {
         {false, false, false, QColor(0x99, 0x99, 0x99), Qt::white},
         {false, true, true, QColor(0x99, 0x99, 0x99), Qt::white},
     };
-    for (const Case& c : cases) {
+    for (const TCase& c : cases) {
         const TTitleColors colors = CaptionButtonColors(c.active, c.hover, c.pressed);
         EXPECT_EQ(colors.text, c.text) << c.active << c.hover << c.pressed;
         EXPECT_EQ(colors.background, c.background) << c.active << c.hover << c.pressed;

@@ -16,7 +16,7 @@
 namespace orma::test {
 namespace {
 
-const QString Address =
+const QString kAddress =
     QStringLiteral("https://login.example.test/organizations/adminconsent?response_type=code&state=e0E%3D");
 
 // Records what the default browser is asked to open, in place of the system browser.
@@ -59,7 +59,7 @@ protected:
                 window_.reject();
             }
         });
-        window_.Navigate(Address);
+        window_.Navigate(kAddress);
     }
 
     int made_ = 0;
@@ -126,7 +126,7 @@ TEST_F(SystemBrowserWindow, WaitingOffersToOpenAgainAndTheAddressToOpenByHand) {
             if (field->isVisible())
                 addresses << field->text();
         // The address to copy is the authorization address itself, which keeps working.
-        EXPECT_EQ(addresses, QStringList{Address});
+        EXPECT_EQ(addresses, QStringList{kAddress});
         window_.reject();
     });
     // Each opening gets a fresh start address; the authorization address is never handed over.
@@ -156,7 +156,7 @@ TEST_F(SystemBrowserWindow, SaysAtOnceWhenNoBrowserCouldBeStartedAndOffersTheAdd
     EXPECT_TRUE(texts.contains(QStringLiteral("Der Standardbrowser konnte nicht gestartet werden.")))
         << texts.join('\n').toStdString();
     EXPECT_FALSE(texts.contains(QStringLiteral("Die Anmeldung wird im Standardbrowser fortgesetzt.")));
-    EXPECT_EQ(selected, Address) << "the address, selected for Ctrl+C";
+    EXPECT_EQ(selected, kAddress) << "the address, selected for Ctrl+C";
     EXPECT_EQ(recorder_.opened, (QStringList{StartAddress(1), StartAddress(2)}));
 }
 

@@ -26,7 +26,7 @@ protected:
     static inline TWindowManager* windowManager_ = nullptr;
 };
 
-const QString Page = QStringLiteral("data:text/html,<title>Seite</title><p>Anmeldung</p>");
+const QString kPage = QStringLiteral("data:text/html,<title>Seite</title><p>Anmeldung</p>");
 
 // Shows the window on the page and runs user once it has loaded.
 void NavigateAndThen(IBrowserWindow& window, QDialog& dialog, const std::function<void()>& user) {
@@ -38,7 +38,7 @@ void NavigateAndThen(IBrowserWindow& window, QDialog& dialog, const std::functio
         if (dialog.isVisible())
             dialog.reject();
     });
-    window.Navigate(Page);
+    window.Navigate(kPage);
 }
 
 TEST_F(FramedBrowserWindow, FirstShowHasTheOuterSizeAskedForAndIsCentredOverTheMainWindow) {

@@ -26,7 +26,7 @@ constexpr int kWaitMs = 30000;
 // past this wait the window is checked as Qt reports it, which the 1-pixel border barely
 // changes.
 constexpr int kFrameWaitMs = 3000;
-const QString Page = QStringLiteral("data:text/html,<title>Seite</title><p>Anmeldung</p>");
+const QString kPage = QStringLiteral("data:text/html,<title>Seite</title><p>Anmeldung</p>");
 
 // Stands in for the system browser: the waiting page is shown, nothing is opened.
 class TUrlSink : public QObject {
@@ -158,7 +158,7 @@ TEST_P(WindowPlacement, TheBrowserWindowAndItsWaitingPageAreInsideAndAsLargeAsFi
                 button->click();
         waiting = SettledFrame(dialog, windowManager_ != nullptr);
     });
-    window->Navigate(Page);
+    window->Navigate(kPage);
     ASSERT_TRUE(browser && waiting);
     ExpectInside(*browser, "browser window");
     ExpectInside(*waiting, "waiting page");
@@ -175,7 +175,7 @@ TEST_P(WindowPlacement, TheFallbackDialogIsInside) {
         TErrorReport{QStringLiteral("Das Anmeldefenster fehlt."), {}, QStringLiteral("no plugin")});
     std::optional<QRect> shown;
     WhenShown(window, [&](const QRect& frame) { shown = frame; });
-    window.Navigate(Page);
+    window.Navigate(kPage);
     ASSERT_TRUE(shown);
     ExpectInside(*shown, "fallback dialog");
 }

@@ -16,9 +16,9 @@ QTemporaryDir& TempDir() {
     return dir;
 }
 
-class ProgramEnvironment : public ::testing::Environment {
+class TProgramEnvironment : public ::testing::Environment {
 public:
-    ProgramEnvironment(int& argc, char** argv) : argc_(argc), argv_(argv) {}
+    TProgramEnvironment(int& argc, char** argv) : argc_(argc), argv_(argv) {}
     void SetUp() override {
         sequence_ = std::make_unique<TStartupSequence>(argc_, argv_, ProgramModules());
         RecordShownErrors();
@@ -73,7 +73,7 @@ int RunTests(int argc, char** argv, TTestApplications applications) {
     qputenv("XDG_CONFIG_HOME", TempFolder().toLocal8Bit());
     if (applications == TTestApplications::ProgramSequence) {
         static int qtArgc = argc;
-        ::testing::AddGlobalTestEnvironment(new ProgramEnvironment(qtArgc, argv));
+        ::testing::AddGlobalTestEnvironment(new TProgramEnvironment(qtArgc, argv));
     }
     return RUN_ALL_TESTS();
 }
