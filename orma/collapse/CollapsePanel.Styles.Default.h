@@ -5,6 +5,7 @@
 #include "orma/collapse/CollapsePanel.h"
 #include "orma/graphics/XGraphic.h"
 
+#include <QFont>
 #include <QImage>
 #include <memory>
 
@@ -66,6 +67,10 @@ private:
     // The header of logical size, made at device size for a device of the given pixel ratio.
     [[nodiscard]] QImage HeaderBitmap(const TCollapsePanel& panel, const QSize& logical, const QSize& device,
                                       qreal ratio) const;
+    // The caption's font: the panel's own where it has one, else the style's face and size, bold.
+    [[nodiscard]] QFont CaptionFont(const TCollapsePanel& panel) const;
+    // The caption's colour: the panel's own text colour where it has one, else FontColor.
+    [[nodiscard]] TColor CaptionColor(const TCollapsePanel& panel) const;
     void DrawCaption(QImage& bitmap, const QSize& logical, const TCollapsePanel& panel) const;
     // The frame band around fr, open at the top; an empty region when there is no frame to draw.
     [[nodiscard]] QRegion FrameRegion(const TCollapsePanel& panel, const QRect& fr) const;

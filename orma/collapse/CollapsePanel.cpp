@@ -2,6 +2,7 @@
 
 #include "orma/collapse/CollapsePanel.Detail.h"
 #include "orma/graphics/XGraphic.h"
+#include "orma/platform/ControlColor.h"
 #include "orma/platform/Rounding.h"
 
 #include <QApplication>
@@ -269,8 +270,8 @@ void TCollapsePanel::PrepareChildControls(QWidget* x) {
     const bool panel = IsPanelBased(x);
     if (panel && !qobject_cast<TCollapsePanel*>(x)) {
         if (HasProperty(x, "ParentColor") && HasProperty(x, "Color")) {
-            if (!x->property("ParentColor").toBool() &&
-                IsButtonFace(static_cast<TColor>(x->property("Color").toInt())))
+            // The colour x states is the one a child of x would take from it.
+            if (!x->property("ParentColor").toBool() && IsButtonFace(ParentControlColor(x)))
                 x->setProperty("ParentColor", true);
         } else if (x->testAttribute(Qt::WA_SetPalette) &&
                    IsButtonFace(FromQColor(x->palette().color(x->backgroundRole())))) {
@@ -305,33 +306,25 @@ void TCollapsePanel::paintEvent(QPaintEvent* e) {
 
 TColor TCollapsePanel::Color() const {
     if (fParentColor && parentWidget())
-        return FromQColor(parentWidget()->palette().color(parentWidget()->backgroundRole()));
+        return ParentControlColor(parentWidget());
     return fColor;
 }
 
 void TCollapsePanel::SetColor(TColor value) {
     if (!fParentColor && fColor == value)
         return;
+    // Children that follow their parent's colour read it (ParentControlColor); the panel's palette
+    // stays as the application, setPalette or a style sheet made it, which the style paints from.
     fColor = value;
     fParentColor = false;
-    QPalette own = palette();
-    own.setColor(QPalette::Window, ToQColor(value));
-    // The style sets the colour while painting, which must not ask for another paint of the panel.
-    const bool painting = fCanvas != nullptr;
-    const bool updatesWereDisabled = testAttribute(Qt::WA_UpdatesDisabled);
-    if (painting)
-        setAttribute(Qt::WA_UpdatesDisabled, true);
-    setPalette(own);
-    if (painting)
-        setAttribute(Qt::WA_UpdatesDisabled, updatesWereDisabled);
+    emit ColorChanged(color());
 }
 
 void TCollapsePanel::SetParentColor(bool value) {
     if (fParentColor == value)
         return;
     fParentColor = value;
-    if (value)
-        setPalette(QPalette());
+    emit ColorChanged(color());
 }
 
 void TCollapsePanel::SetCaption(const QString& value) {

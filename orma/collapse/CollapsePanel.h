@@ -42,6 +42,10 @@ class TCollapsePanel : public TAlignPanel, public TControlEvents {
     Q_PROPERTY(int ExpandSteps READ ExpandSteps WRITE SetExpandSteps NOTIFY ExpandStepsChanged)
     Q_PROPERTY(bool CollapseOtherPanels READ CollapseOtherPanels WRITE SetCollapseOtherPanels NOTIFY
                    CollapseOtherPanelsChanged)
+    // The colour as Qt paints it; the toolkit's colour value (Color, SetColor) is underneath. The style
+    // paints the background, so this is the colour that children following their parent's take.
+    Q_PROPERTY(QColor Color READ color WRITE setColor NOTIFY ColorChanged)
+    Q_PROPERTY(bool ParentColor READ ParentColor WRITE SetParentColor)
 public:
     // The collapse panels' own scale percent; a change restyles and repaints every panel.
     class TCollapsePanelScaler : public Tov_ScalerWork {
@@ -90,9 +94,13 @@ public:
     // The toolkit panel's caption alignment, republished; the style places the caption itself.
     [[nodiscard]] TAlignment Alignment() const { return fAlignment; }
     void SetAlignment(TAlignment value);
-    // The background colour; while ParentColor is set it is the parent's.
+    // The background colour; while ParentColor is set it is the parent's (ParentControlColor). The style
+    // sets it to the colour it paints the background with.
     [[nodiscard]] TColor Color() const;
     void SetColor(TColor value);
+    // Color as painted (system colours through the panel's palette), and SetColor of a QColor.
+    [[nodiscard]] QColor color() const { return ToQColor(Color(), palette()); }
+    void setColor(const QColor& value) { SetColor(FromQColor(value)); }
     [[nodiscard]] bool ParentColor() const { return fParentColor; }
     void SetParentColor(bool value);
     [[nodiscard]] const TSizeConstraints& Constraints() const { return fConstraints; }
@@ -160,6 +168,7 @@ signals:
     void BeforeExpand();
     void AfterExpand();
     void CollapseChanged(bool collapsed);
+    void ColorChanged(const QColor& color);
     void CaptionChanged(const QString& caption);
     void ExpandStepsChanged(int steps);
     // The accordion: expanding this panel collapses its sibling panels.

@@ -4,6 +4,7 @@
 #include "orma/controls/ov_Band.h"
 #include "orma/graphics/XGraphic.Bitmap.h"
 #include "orma/graphics/XGraphic.h"
+#include "orma/platform/ControlColor.h"
 #include "orma/platform/ImageList.h"
 
 #include <QEvent>
@@ -178,6 +179,14 @@ void TAutoSizeLabel::SetAlignment(TAlignment value) {
         return;
     fAlignment = value;
     ContentChanged();
+}
+
+Qt::Alignment TAutoSizeLabel::alignment() const {
+    return AlignmentToQt(fAlignment) | Qt::AlignTop;
+}
+
+void TAutoSizeLabel::setAlignment(Qt::Alignment value) {
+    SetAlignment(AlignmentFromQt(value));
 }
 
 void TAutoSizeLabel::SetBorderWidth(int value) {
@@ -391,17 +400,19 @@ void TAutoSizeLabel::resizeEvent(QResizeEvent* event) {
 void TAutoSizeLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     // The panel's own painting; with the parent's background Qt has already painted the parent here.
+    const QColor colour = color();
     if (!fParentBackground)
-        painter.fillRect(rect(), ToQColor(Color()));
+        painter.fillRect(rect(), colour);
     const QRect r = CalcContentRect();
     bool defaultDraw = true;
-    painter.setBrush(ToQColor(Color()));
+    painter.setBrush(colour);
     if (fOnDrawBackground)
         fOnDrawBackground(this, painter, defaultDraw);
     if (defaultDraw) {
         // The handler may have chosen another brush.
         painter.fillRect(rect(), painter.brush());
         painter.setBrush(Qt::NoBrush);
+        DrawStyleSheetBackground(painter, this);
     }
     if (fDesignMode) {
         painter.setPen(QPen(kDesignOutline, 1, Qt::DotLine));

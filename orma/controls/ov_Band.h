@@ -3,19 +3,18 @@
 // itself flat without flicker and normally sizes itself around its children.
 #include "orma/platform/AlignLayout.h"
 #include "orma/platform/Color.h"
+#include "orma/platform/ControlColor.h"
 
+#include <QColor>
 #include <QMargins>
 #include <memory>
 
 namespace orma {
 
-// The colour a child that follows its parent's colour takes from `parent`: its "Color" property
-// when it has one (bands, labels, forms that set it), else its palette's background colour.
-[[nodiscard]] TColor ParentControlColor(const QWidget* parent);
-
 class Tov_CustomBand : public TAlignPanel {
     Q_OBJECT
-    Q_PROPERTY(int Color READ Color WRITE SetColor NOTIFY ColorChanged)
+    // The colour as Qt paints it; the toolkit's colour value (Color, SetColor) is underneath.
+    Q_PROPERTY(QColor Color READ color WRITE setColor NOTIFY ColorChanged)
     Q_PROPERTY(bool ParentColor READ ParentColor WRITE SetParentColor NOTIFY ParentColorChanged)
     Q_PROPERTY(
         bool ParentBackground READ ParentBackground WRITE SetParentBackground NOTIFY ParentBackgroundChanged)
@@ -40,6 +39,10 @@ public:
     [[nodiscard]] TColor Color() const;
     // Without UseDefaultColorHandling the value is ignored: the parent's colour (or white) is stored.
     void SetColor(TColor value);
+    // The colour rule's colour as painted (system colours through the band's palette), and SetColor
+    // of a QColor: the Qt form of Color, for setProperty, Designer and style code.
+    [[nodiscard]] QColor color() const { return ToQColor(Color(), palette()); }
+    void setColor(const QColor& value) { SetColor(FromQColor(value)); }
     [[nodiscard]] bool ParentColor() const { return fParentColor; }
     void SetParentColor(bool value);
     [[nodiscard]] bool ParentBackground() const { return fParentBackground; }
@@ -66,7 +69,7 @@ public:
     void ReAutoSize(bool ARecursive);
 
 signals:
-    void ColorChanged(int color);
+    void ColorChanged(const QColor& color);
     void ParentColorChanged(bool parentColor);
     void ParentBackgroundChanged(bool parentBackground);
     void BorderWidthChanged(int borderWidth);

@@ -103,6 +103,25 @@ QList<QWidget*> ChildrenAligned(const QWidget* owner, TAlign align) {
 
 } // namespace
 
+TAlignment AlignmentFromQt(Qt::Alignment alignment) {
+    if (alignment & Qt::AlignRight)
+        return taRightJustify;
+    if (alignment & Qt::AlignHCenter)
+        return taCenter;
+    return taLeftJustify;
+}
+
+Qt::Alignment AlignmentToQt(TAlignment alignment) {
+    switch (alignment) {
+    case taRightJustify:
+        return Qt::AlignRight;
+    case taCenter:
+        return Qt::AlignHCenter;
+    default:
+        return Qt::AlignLeft;
+    }
+}
+
 bool IsPanelBased(const QObject* object) {
     const QMetaObject* meta = object->metaObject();
     return meta == &QWidget::staticMetaObject || meta == &QFrame::staticMetaObject ||

@@ -21,6 +21,12 @@ enum class TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom
 // The toolkit's text alignment values.
 enum TAlignment : int { taLeftJustify = 0, taRightJustify = 1, taCenter = 2 };
 
+// Qt's horizontal alignment as the toolkit's and back: Qt::AlignRight (Qt::AlignTrailing) is
+// right-justified, Qt::AlignHCenter centred, anything else (Qt::AlignLeft, Qt::AlignJustify, none)
+// left-justified. The vertical part plays no part.
+[[nodiscard]] TAlignment AlignmentFromQt(Qt::Alignment alignment);
+[[nodiscard]] Qt::Alignment AlignmentToQt(TAlignment alignment);
+
 // A control built on the toolkit's panel (class info "PanelBased", which derived classes inherit):
 // the aligning panels and the auto-size label. Plain containers (QWidget, QFrame) stand for the
 // toolkit's plain panel and count too.
