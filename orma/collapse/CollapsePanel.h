@@ -46,6 +46,8 @@ class TCollapsePanel : public TAlignPanel, public TControlEvents {
     // paints the background, so this is the colour that children following their parent's take.
     Q_PROPERTY(QColor Color READ color WRITE setColor NOTIFY ColorChanged)
     Q_PROPERTY(bool ParentColor READ ParentColor WRITE SetParentColor)
+    // Qt's alignment for the toolkit's caption alignment (Alignment()), which the style may use.
+    Q_PROPERTY(Qt::Alignment Alignment READ alignment WRITE setAlignment)
 public:
     // The collapse panels' own scale percent; a change restyles and repaints every panel.
     class TCollapsePanelScaler : public Tov_ScalerWork {
@@ -65,8 +67,6 @@ public:
     // ---- published properties
     [[nodiscard]] bool Collapse() const { return fCollapsed; }
     void SetCollapse(bool value);
-    // Collapses an expanded panel, expands a collapsed one (a click, Space or Enter, the toggle action).
-    void Toggle();
     [[nodiscard]] bool Expand() const { return !fCollapsed; }
     void SetExpand(bool value) { SetCollapse(!value); }
     [[nodiscard]] bool CollapseOtherPanels() const { return fCollapseOtherPanels; }
@@ -94,6 +94,8 @@ public:
     // The toolkit panel's caption alignment, republished; the style places the caption itself.
     [[nodiscard]] TAlignment Alignment() const { return fAlignment; }
     void SetAlignment(TAlignment value);
+    [[nodiscard]] Qt::Alignment alignment() const { return AlignmentToQt(fAlignment) | Qt::AlignVCenter; }
+    void setAlignment(Qt::Alignment value) { SetAlignment(AlignmentFromQt(value)); }
     // The background colour; while ParentColor is set it is the parent's (ParentControlColor). The style
     // sets it to the colour it paints the background with.
     [[nodiscard]] TColor Color() const;
@@ -112,6 +114,19 @@ public:
     TNotifyEvent OnBeforeExpand;
     TNotifyEvent OnAfterExpand;
 
+    // ---- Qt's names, for connections, Designer's signal and slot editor and QMetaObject::invokeMethod
+    [[nodiscard]] bool isExpanded() const { return !fCollapsed; }
+    [[nodiscard]] bool isCollapsed() const { return fCollapsed; }
+
+public slots:
+    // Collapses an expanded panel, expands a collapsed one (a click, Space or Enter, the toggle action).
+    void toggle();
+    void expand() { SetCollapse(false); }
+    void collapse() { SetCollapse(true); }
+    void setExpanded(bool expanded) { SetCollapse(!expanded); }
+    void setCollapsed(bool collapsed) { SetCollapse(collapsed); }
+
+public:
     // ---- public properties
     // The registry key of the panel's state (computed once until AutoSaveByName changes).
     [[nodiscard]] QString IniPfad();

@@ -334,8 +334,28 @@ int TAutoSizeLabel::heightForWidth(int width) const {
     return HeightFor(width);
 }
 
+int TAutoSizeLabel::NaturalWidth() const {
+    QImage device = MeasuringDevice(this);
+    QPainter painter(&device);
+    painter.setFont(ScaledFont());
+    int text = 0;
+    // As laid out: a caption above a description is a bold title, the description is not bold.
+    if (HasCaption()) {
+        if (!fDescription.isEmpty())
+            SetBold(painter, true);
+        text = HtmlTextWidth(painter, fCaption);
+    }
+    if (!fDescription.isEmpty()) {
+        SetBold(painter, false);
+        text = std::max(text, HtmlTextWidth(painter, fDescription));
+    }
+    const int image = HasImage() ? Scaled(fImageSpace) + fImages->Width() : 0;
+    return 2 * ScaledBorder() + image + text;
+}
+
 QSize TAutoSizeLabel::sizeHint() const {
-    return {width(), ManagesHeight() ? HeightFor(width()) : height()};
+    const int w = NaturalWidth();
+    return {w, ManagesHeight() ? HeightFor(w) : height()};
 }
 
 QSize TAutoSizeLabel::minimumSizeHint() const {

@@ -127,9 +127,19 @@ public:
 
     [[nodiscard]] bool hasHeightForWidth() const override;
     [[nodiscard]] int heightForWidth(int width) const override;
+    // As wide as the content stands unwrapped (QLabel's way), as high as it is at that width; a
+    // layout that gives the label less width asks heightForWidth.
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
 
+    // QLabel's names for the caption.
+    [[nodiscard]] QString text() const { return fCaption; }
+
+public slots:
+    void setText(const QString& text) { SetCaption(text); }
+    void clear() { SetCaption(QString()); }
+
+public:
 signals:
     void CaptionChanged(const QString& caption);
     void DescriptionChanged(const QString& description);
@@ -148,6 +158,8 @@ private:
     [[nodiscard]] int ScaledBorder() const;
     [[nodiscard]] QRect ContentRectFor(int width) const;
     [[nodiscard]] int HeightFor(int width) const;
+    // The width the content needs unwrapped: borders, image and the wider of caption and description.
+    [[nodiscard]] int NaturalWidth() const;
     // The label's font at the label scaler's own percent, as the text is measured and drawn in.
     [[nodiscard]] QFont ScaledFont() const;
     // The toolkit's resize notification: height first, then OnResize.

@@ -422,22 +422,36 @@ TTextItems TokenizeHtmlText(const QString& AText) {
     return items;
 }
 
+namespace {
+
+// Runs `work` on the canvas as the routine measures and draws: the caller's font kept apart (unbalanced
+// closing tags may empty the stack early), the stack holding it, plain extents, no brush and no
+// background; the caller's font and colour come back afterwards.
+template <typename Work> void WithTextCanvas(QPainter& canvas, Work&& work) {
+    const TFontSaver callerFont(canvas);
+    TFontStack fontStack(canvas);
+    fontStack.PushFont();
+    canvas.setFont(ExtentFont(canvas.font()));
+    canvas.setBrush(Qt::NoBrush);
+    canvas.setBackgroundMode(Qt::TransparentMode);
+    work(fontStack);
+    while (!fontStack.Empty())
+        fontStack.PopFont();
+    callerFont.AssignIgnorePixelsPerInch(canvas);
+}
+
+} // namespace
+
 void DrawHtmlText(QPainter& ACanvas, const QString& AText, TAlignment AAlignment, bool ACalcOnly,
                   QRect& ARect) {
-    // Kept apart from the stack, which unbalanced closing tags may empty early.
-    const TFontSaver callerFont(ACanvas);
-    TFontStack fontStack(ACanvas);
-    fontStack.PushFont();
-    ACanvas.setFont(ExtentFont(ACanvas.font()));
-    ACanvas.setBrush(Qt::NoBrush);
-    ACanvas.setBackgroundMode(Qt::TransparentMode);
-
-    const TTextItems items = TokenizeHtmlText(PreprocessHtmlText(AText));
-    fontStack.PushFont();
-    if (items.empty()) {
-        if (ACalcOnly)
-            ARect.setHeight(0);
-    } else {
+    WithTextCanvas(ACanvas, [&](TFontStack& fontStack) {
+        const TTextItems items = TokenizeHtmlText(PreprocessHtmlText(AText));
+        fontStack.PushFont();
+        if (items.empty()) {
+            if (ACalcOnly)
+                ARect.setHeight(0);
+            return;
+        }
         MeasureItems(ACanvas, items, ARect, fontStack);
         AlignLines(items, AAlignment, ARect.width());
         for (const auto& item : items) {
@@ -457,10 +471,24 @@ void DrawHtmlText(QPainter& ACanvas, const QString& AText, TAlignment AAlignment
             for (const auto& item : items)
                 item->OutToCanvas(ACanvas, ARect, false, fontStack);
         }
-    }
-    while (!fontStack.Empty())
-        fontStack.PopFont();
-    callerFont.AssignIgnorePixelsPerInch(ACanvas);
+    });
+}
+
+int HtmlTextWidth(QPainter& ACanvas, const QString& AText) {
+    // Wide enough that only the explicit breaks end lines.
+    constexpr int kUnbounded = 1 << 24;
+    qreal widest = 0;
+    WithTextCanvas(ACanvas, [&](TFontStack& fontStack) {
+        const TTextItems items = TokenizeHtmlText(PreprocessHtmlText(TrimBlanks(AText)));
+        fontStack.PushFont();
+        if (items.empty())
+            return;
+        MeasureItems(ACanvas, items, QRect(0, 0, kUnbounded, 1), fontStack);
+        for (const auto& item : items)
+            if (item->fMode == TTextItem::kText)
+                widest = std::max(widest, item->fx + item->fwidth);
+    });
+    return static_cast<int>(std::ceil(widest));
 }
 
 } // namespace orma

@@ -90,4 +90,8 @@ using TTextItems = std::vector<std::unique_ptr<TTextItem>>;
 void DrawHtmlText(QPainter& ACanvas, const QString& AText, TAlignment AAlignment, bool ACalcOnly,
                   QRect& ARect);
 
+// The width of the widest line of `AText` (without its leading and trailing blanks) when only its
+// explicit line breaks end lines, in the canvas's font: what the text needs to stand unwrapped.
+[[nodiscard]] int HtmlTextWidth(QPainter& ACanvas, const QString& AText);
+
 } // namespace orma
