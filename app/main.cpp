@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
         QGuiApplication::setDesktopFileName(QStringLiteral("orma-admin-consent"));
         auto form55 = orma::TForm55::Create();
         form55->show();
-        form55->WarmUpSignInAfterFirstPaint();
+        form55->WarmUpSignInOnIntent();
         return sequence.Application().exec();
     } catch (const std::exception& e) {
         // Only a failed start-up gets here (later errors are shown in the running program); the

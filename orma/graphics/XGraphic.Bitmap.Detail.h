@@ -38,6 +38,13 @@ uint8_t SharpenResult(int sum);
 int SharpenSum(int centre, int diagonals, int amount);
 void ToFloatPlain(const uint8_t* src, float* dst, int count);
 
+// The threads a filter spreads its rows over, for work of `units` (a unit: about a microsecond's worth
+// on one core): one below the size where starting threads pays, else up to the available cores.
+int FilterThreads(qint64 units);
+// Every filter on exactly this many threads, whatever the size, for tests and benchmarks that compare
+// the two paths; 0 restores the choice by size.
+void SetFilterThreads(int threads);
+
 // The toolkit's switch of a bitmap to 24 bits per pixel, keeping the stored colour bytes.
 void SetPixelFormat24(QImage& bitmap);
 

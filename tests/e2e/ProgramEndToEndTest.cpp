@@ -11,7 +11,6 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QEventLoop>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
@@ -53,6 +52,12 @@ class ProgramEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         test::ShownErrors().clear();
+        ShowNewForm();
+    }
+
+    // A new main window, as at the program's start.
+    void ShowNewForm() {
+        form.reset();
         form = TForm55::Create();
         StartSimulator(kFirstTenant);
         form->show();
@@ -192,39 +197,51 @@ TEST_F(ProgramEndToEnd, ABusyPortIsReportedAndTheButtonWorksAgainAfterwards) {
     EXPECT_TRUE(test::ShownErrors().isEmpty()) << test::ShownErrors().join('\n').toStdString();
 }
 
-// The program's own start: the web engine warms up shortly after the first paint, its
-// window waits hidden on the blank page (nothing fetched), and the first click shows that window.
-TEST_F(ProgramEndToEnd, TheWebEngineWarmsUpAfterTheFirstPaintAndTheFirstClickShowsItsWindow) {
-    form->WarmUpSignInAfterFirstPaint();
-    QPointer<QDialog> warm;
-    // An event loop that sleeps when idle, as the program's does (processEvents never sleeps).
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            auto* dialog = qobject_cast<QDialog*>(widget);
-            auto* view = dialog ? dialog->findChild<QWebEngineView*>() : nullptr;
-            if (view && !dialog->isVisible() && view->url() == QUrl(QStringLiteral("about:blank"))) {
-                warm = dialog;
-                loop.quit();
-            }
-        }
-    });
-    poll.start(20);
-    QTimer::singleShot(kPageTimeoutMs, &loop, &QEventLoop::quit);
-    loop.exec();
-    ASSERT_FALSE(warm.isNull()) << "no window warmed up";
-    EXPECT_FALSE(SomethingListensOn(kListenerPort)); // nothing of the consent has started
+// The browser window that the warm-up made: hidden, waiting on the blank page.
+QPointer<QDialog> WarmWindow() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(widget);
+        auto* view = dialog ? dialog->findChild<QWebEngineView*>() : nullptr;
+        if (view && !dialog->isVisible() && view->url() == QUrl(QStringLiteral("about:blank")))
+            return dialog;
+    }
+    return nullptr;
+}
 
-    const QDialog* warmWindow = warm.data(); // the consent's end destroys it
-    QDialog* shown = nullptr;
-    ClickSignIn([&](QDialog* browser) {
-        shown = browser;
-        ClickPageButton(browser, "accept");
-    });
-    EXPECT_TRUE(browserSeen);
-    EXPECT_EQ(shown, warmWindow);
-    EXPECT_EQ(form->Edit1->text().toStdString(), kFirstTenant);
+// The program's own start: no web engine until the user shows intent, and the focus that every window
+// gets at start is none. The pointer moving into the window or a key pressed in it starts the warm-up;
+// its window waits hidden on the blank page (nothing fetched), and the first click shows that window.
+TEST_F(ProgramEndToEnd, TheWebEngineWarmsUpOnTheFirstIntentAndTheFirstClickShowsItsWindow) {
+    const std::pair<const char*, std::function<void(QWindow*)>> intents[] = {
+        {"pointer", [](QWindow* window) { QTest::mouseMove(window, QPoint(20, 20)); }},
+        {"key", [](QWindow* window) { QTest::keyClick(window, Qt::Key_Shift); }},
+    };
+    for (const auto& [name, showIntent] : intents) {
+        SCOPED_TRACE(name);
+        ShowNewForm();
+        form->WarmUpSignInOnIntent();
+        form->activateWindow();
+        (void)QTest::qWaitFor([&] { return form->isActiveWindow(); }, 2000);
+        // Each step of a warm-up would be under way after a few passes of the event loop.
+        for (int pass = 0; pass < 5; ++pass)
+            QCoreApplication::processEvents();
+        ASSERT_TRUE(WarmWindow().isNull()) << "warmed up without intent";
+
+        showIntent(form->windowHandle());
+        ASSERT_TRUE(QTest::qWaitFor([] { return !WarmWindow().isNull(); }, kPageTimeoutMs))
+            << "no window warmed up";
+        EXPECT_FALSE(SomethingListensOn(kListenerPort)); // nothing of the consent has started
+
+        const QDialog* warmWindow = WarmWindow().data(); // the consent's end destroys it
+        QDialog* shown = nullptr;
+        ClickSignIn([&](QDialog* browser) {
+            shown = browser;
+            ClickPageButton(browser, "accept");
+        });
+        EXPECT_TRUE(browserSeen);
+        EXPECT_EQ(shown, warmWindow);
+        EXPECT_EQ(form->Edit1->text().toStdString(), kFirstTenant);
+    }
     EXPECT_TRUE(test::ShownErrors().isEmpty()) << test::ShownErrors().join('\n').toStdString();
 }
 
