@@ -17,8 +17,13 @@ namespace {
 constexpr int kCaptionSideMargin = 5; // pixels, not scaled
 constexpr int kGlowExpanded = 2;
 constexpr int kGlowCollapsed = 1;
-// The themed text: top-left, ampersand prefixes interpreted (a doubled ampersand shows as one).
-constexpr int kGlowTextFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextShowMnemonic;
+// The themed text: at the top of its line's start (the left, or the right in a right-to-left
+// canvas), ampersand prefixes interpreted (a doubled ampersand shows as one).
+int GlowTextFlags(const QPainter& canvas) {
+    const int start =
+        canvas.layoutDirection() == Qt::RightToLeft ? Qt::AlignRight | Qt::AlignAbsolute : Qt::AlignLeft;
+    return start | Qt::AlignTop | Qt::TextShowMnemonic;
+}
 
 // Rectangles are handled as left, top and exclusive right, bottom edges.
 QRect EdgeRect(int left, int top, int right, int bottom) {
@@ -226,9 +231,17 @@ QImage TCollapsStyleStandard::HeaderBitmap(const TCollapsePanel& panel, const QS
         DrawGlossGradient(painter, bitmap.rect(), fFrameColorTop, 1.0f);
     }
     bitmap.setDevicePixelRatio(ratio);
-    if (!panel.Caption().isEmpty())
-        DrawCaption(bitmap, logical, panel);
-    return bitmap;
+    if (panel.Caption().isEmpty())
+        return bitmap;
+    DrawCaption(bitmap, logical, panel);
+    if (!panel.isRightToLeft())
+        return bitmap;
+    // A right-to-left panel paints as a left-to-right one and is shown mirrored (the panel's paintEvent):
+    // the caption, drawn as it must read, is mirrored here once so that it reads right in the end. The
+    // gradient runs from top to bottom and stays as it is.
+    QImage mirrored = bitmap.mirrored(true, false);
+    mirrored.setDevicePixelRatio(ratio);
+    return mirrored;
 }
 
 QFont TCollapsStyleStandard::CaptionFont(const TCollapsePanel& panel) const {
@@ -265,11 +278,12 @@ void TCollapsStyleStandard::DrawCaption(QImage& bitmap, const QSize& logical,
 
     QPainter painter(&bitmap);
     painter.setFont(font);
+    painter.setLayoutDirection(panel.layoutDirection());
     if (fFontShadowColor != clNone) {
         // The shadow of what the caption shows: a doubled ampersand as one, as the themed text
         // draws it, so that no character of the shadow stands out past the caption.
         painter.setPen(ToQColor(fFontShadowColor));
-        painter.drawText(tr.translated(1, 1), kGlowTextFlags, text);
+        painter.drawText(tr.translated(1, 1), GlowTextFlags(painter), text);
     }
     tr.setBottom(GetCollapsePanelHeaderHeight(&panel) - 1);
     const int glow = panel.Expand() ? kGlowExpanded : kGlowCollapsed;
@@ -289,8 +303,9 @@ void TCollapsStyleStandard::DrawGlowText(QPainter& canvas, const QRect& rect, co
     {
         QPainter p(&coverage);
         p.setFont(canvas.font());
+        p.setLayoutDirection(canvas.layoutDirection());
         p.setPen(Qt::white);
-        p.drawText(rect.translated(-area.topLeft()), kGlowTextFlags, text);
+        p.drawText(rect.translated(-area.topLeft()), GlowTextFlags(canvas), text);
     }
     const QImage mask = GlowMask(coverage, static_cast<int>(RoundHalfEven(glowSize * ratio)));
     QImage halo(coverage.size(), QImage::Format_ARGB32);
@@ -304,7 +319,7 @@ void TCollapsStyleStandard::DrawGlowText(QPainter& canvas, const QRect& rect, co
     canvas.save();
     canvas.drawImage(area.topLeft(), halo);
     canvas.setPen(ToQColor(color));
-    canvas.drawText(rect, kGlowTextFlags, text);
+    canvas.drawText(rect, GlowTextFlags(canvas), text);
     canvas.restore();
 }
 

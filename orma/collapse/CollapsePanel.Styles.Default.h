@@ -59,7 +59,8 @@ public:
     // The shadow painter, made with its own defaults on first use.
     [[nodiscard]] TDropShadow& Shadow();
 
-    // Themed text with a light glow of glowSize pixels behind it; ampersand prefixes are interpreted.
+    // Themed text with a light glow of glowSize pixels behind it, at the start of the canvas's layout
+    // direction (the right for right to left); ampersand prefixes are interpreted.
     static void DrawGlowText(QPainter& canvas, const QRect& rect, const QString& text, TColor color,
                              int glowSize);
 

@@ -290,18 +290,34 @@ void TCollapsePanel::PrepareChildControls(QWidget* x) {
 void TCollapsePanel::paintEvent(QPaintEvent* e) {
     QPainter painter(this);
     painter.setClipRegion(e->region());
-    fCanvas = &painter;
-    try {
-        if (TCollapsStyle* style = Style()) {
-            style->Paint(this);
-            if (hasFocus() && !AsPanel())
-                DrawFocusFrame(painter, *style);
-        }
-    } catch (...) {
-        fCanvas = nullptr;
-        throw;
+    if (!isRightToLeft()) {
+        PaintWithStyle(painter);
+        return;
     }
-    fCanvas = nullptr;
+    // Mirrored as Qt's widgets are in a right-to-left layout (the header's caption at the right, the
+    // shadow at the left): painted as a left-to-right panel and shown the other way round. The style
+    // draws the caption so that it reads right then (TCollapsStyleStandard::HeaderBitmap).
+    const qreal ratio = devicePixelRatioF();
+    QImage picture(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    {
+        QPainter offscreen(&picture);
+        PaintWithStyle(offscreen);
+    }
+    painter.translate(width(), 0);
+    painter.scale(-1, 1);
+    painter.drawImage(0, 0, picture);
+}
+
+void TCollapsePanel::PaintWithStyle(QPainter& painter) {
+    fCanvas = &painter;
+    const auto done = qScopeGuard([this] { fCanvas = nullptr; });
+    if (TCollapsStyle* style = Style()) {
+        style->Paint(this);
+        if (hasFocus() && !AsPanel())
+            DrawFocusFrame(painter, *style);
+    }
 }
 
 TColor TCollapsePanel::Color() const {

@@ -221,6 +221,8 @@ private:
     static void InstallAccessibility();
     void NotifyExpandedChanged();
     void NotifyCaptionChanged();
+    // The style's painting (and the focus frame) on painter, which becomes Canvas() meanwhile.
+    void PaintWithStyle(QPainter& painter);
     // The keyboard's place: a focus frame inside the header that collapseStyle gives.
     void DrawFocusFrame(QPainter& painter, const TCollapsStyle& collapseStyle) const;
     // Components the panel owns: objects hanging on it other than its child controls and its own

@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QStyle>
 #include <memory>
 
 namespace orma {
@@ -291,6 +292,7 @@ QRect TAutoSizeLabel::ContentRectFor(int width) const {
     QImage device = MeasuringDevice(this);
     QPainter painter(&device);
     painter.setFont(ScaledFont());
+    painter.setLayoutDirection(layoutDirection());
     const QRect s = r;
     const bool hasCaption = HasCaption();
     int c = r.top();
@@ -316,7 +318,8 @@ QRect TAutoSizeLabel::ContentRectFor(int width) const {
     }
     if (HasImage())
         SetBottom(r, std::max(r.top() + r.height(), r.top() + fImages->Height()));
-    return r.translated(b, b);
+    // A right-to-left label mirrors, as Qt's widgets do: the image at the right, the text left of it.
+    return QStyle::visualRect(layoutDirection(), QRect(0, 0, width, 1), r.translated(b, b));
 }
 
 int TAutoSizeLabel::HeightFor(int width) const {
@@ -406,7 +409,7 @@ bool TAutoSizeLabel::event(QEvent* event) {
 
 void TAutoSizeLabel::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::LayoutDirectionChange)
         ContentChanged();
 }
 
@@ -445,12 +448,14 @@ void TAutoSizeLabel::paintEvent(QPaintEvent*) {
 void TAutoSizeLabel::DrawContent(QPainter& painter, QRect r) const {
     const int b = ScaledBorder();
     if (HasImage()) {
-        const QRect image(b, r.top(), fImages->Width(), fImages->Height());
+        const QRect image = QStyle::visualRect(layoutDirection(), rect(),
+                                               QRect(b, r.top(), fImages->Width(), fImages->Height()));
         DrawImageListItem(painter, fImages, fImageIndex, image, true, 2, 1.0f);
         if (fDesignMode)
             painter.drawRect(image);
     }
     painter.setFont(ScaledFont());
+    painter.setLayoutDirection(layoutDirection());
     painter.setPen(palette().color(QPalette::WindowText));
     QRect d = r;
     if (HasCaption()) {

@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QLayout>
 #include <QResizeEvent>
+#include <QStyle>
 #include <algorithm>
 #include <utility>
 
@@ -76,11 +77,20 @@ int QtLayoutHeight(const QLayout* layout, int width) {
     return layout->hasHeightForWidth() ? layout->heightForWidth(width) : layout->sizeHint().height();
 }
 
-// The children of one alignment, the one nearest to the aligned edge first, ties in child order.
+// The side a child goes to on the screen: in a right-to-left panel left and right swap, as Qt's
+// layouts mirror.
+TAlign VisualAlign(const QWidget* owner, TAlign align) {
+    if (!owner->isRightToLeft())
+        return align;
+    return align == TAlign::alLeft ? TAlign::alRight : align == TAlign::alRight ? TAlign::alLeft : align;
+}
+
+// The children that go to one side (VisualAlign), the one nearest to that edge first, ties in child
+// order.
 QList<QWidget*> ChildrenAligned(const QWidget* owner, TAlign align) {
     QList<QWidget*> result;
     for (QWidget* child : VisibleChildren(owner))
-        if (WidgetAlign(child) == align)
+        if (VisualAlign(owner, WidgetAlign(child)) == align)
             result.append(child);
     auto edgeDistance = [align](const QWidget* w) {
         switch (align) {
@@ -312,8 +322,10 @@ void TAlignPanel::PlaceQtLayout(const QRect& middle) {
 }
 
 QRect TAlignPanel::ClientRectOf(QRect whole) const {
-    AdjustClientRect(whole);
-    return whole;
+    QRect client = whole;
+    AdjustClientRect(client);
+    // Insets given for the left side belong to the right in a right-to-left panel.
+    return QStyle::visualRect(layoutDirection(), whole, client);
 }
 
 void TAlignPanel::AdjustClientRect(QRect&) const {}
@@ -351,6 +363,10 @@ bool TAlignPanel::event(QEvent* event) {
         break;
     case QEvent::Show:
         RealignNow();
+        break;
+    case QEvent::LayoutDirectionChange:
+        Realign();
+        update();
         break;
     default:
         break;
