@@ -127,7 +127,7 @@ QScrollArea* TCollapsePanel::GetParentScrollingWinControl() {
 }
 
 void TCollapsePanel::ScrollInView() {
-    if (fAsPanel || fDestroying)
+    if (fAsPanel || fDestroying || fDesignMode)
         return;
     IgnoreErrors([this] {
         if (QScrollArea* area = GetParentScrollingWinControl())

@@ -61,7 +61,11 @@ void TCollapsePanel::ReExpand() {
     const bool privResize = fPrivResize;
     fPrivResize = true;
     try {
-        const int wanted = fCollapsed ? Style()->GetCollapsePanelCollapseHeight(this) : HeightExpanded();
+        int wanted = fCollapsed ? Style()->GetCollapsePanelCollapseHeight(this) : HeightExpanded();
+        // On a form being designed an expanded panel may be taller than its children need: the room
+        // to drop more into it is the designer's choice.
+        if (fDesignMode && !fCollapsed)
+            wanted = std::max(wanted, height());
         if (wanted != height())
             SetHeight(wanted);
     } catch (...) {
@@ -84,10 +88,24 @@ void TCollapsePanel::SetHeight(int value) {
     if (maxHeight > 0)
         value = std::min(value, maxHeight);
     value = std::max({value, minHeight, 0});
-    if (IsSideAligned())
-        resize(width(), value); // the parent's alignment owns the height of these panels
+    // The parent's alignment owns the height of side-aligned panels; on a form being designed the
+    // designer may drag the panel taller. Otherwise the height is fixed, so that layouts follow it.
+    if (IsSideAligned() || fDesignMode)
+        resize(width(), value);
     else
         setFixedHeight(value);
+}
+
+void TCollapsePanel::SetDesignMode(bool value) {
+    if (fDesignMode == value)
+        return;
+    fDesignMode = value;
+    if (value) {
+        setMinimumHeight(0);
+        setMaximumHeight(QWIDGETSIZE_MAX);
+    } else {
+        SetHeight(height());
+    }
 }
 
 void TCollapsePanel::ConstrainedResize(int& minWidth, int& minHeight, int& maxWidth, int& maxHeight) {

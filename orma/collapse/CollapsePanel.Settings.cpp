@@ -42,11 +42,15 @@ QString TCollapsePanel::IniPfad() {
 }
 
 void TCollapsePanel::WriteEinstellungen() {
+    if (fDesignMode)
+        return;
     TRegIniFile reg(IniPfad());
     reg.WriteString(QString(), QString(), fCollapsed ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 void TCollapsePanel::LoadEinstellungen() {
+    if (fDesignMode)
+        return;
     TRegIniFile reg(IniPfad());
     const int current = fCollapsed ? 1 : 0;
     bool ok = false;

@@ -146,8 +146,8 @@ int TCollapsePanel::StepsFor(int target) const {
 }
 
 bool TCollapsePanel::AnimationPossible() const {
-    return CollapseAnimationEnabled && CollapseAnimationAllowed && !fDestroying && fExpandSteps != 0 &&
-           TriggerThread();
+    return CollapseAnimationEnabled && CollapseAnimationAllowed && !fDestroying && !fDesignMode &&
+           fExpandSteps != 0 && TriggerThread();
 }
 
 void TCollapsePanel::ChangeHeightImmediately(int target, bool collapsing) {

@@ -46,6 +46,7 @@ class TCollapsePanel : public TAlignPanel, public TControlEvents {
     // paints the background, so this is the colour that children following their parent's take.
     Q_PROPERTY(QColor Color READ color WRITE setColor NOTIFY ColorChanged)
     Q_PROPERTY(bool ParentColor READ ParentColor WRITE SetParentColor)
+    Q_PROPERTY(bool DesignMode READ DesignMode WRITE SetDesignMode)
     // Qt's alignment for the toolkit's caption alignment (Alignment()), which the style may use.
     Q_PROPERTY(Qt::Alignment Alignment READ alignment WRITE setAlignment)
 public:
@@ -105,6 +106,11 @@ public:
     void setColor(const QColor& value) { SetColor(FromQColor(value)); }
     [[nodiscard]] bool ParentColor() const { return fParentColor; }
     void SetParentColor(bool value);
+    // At design time (the Designer plugin sets it) the panel changes without animation, reads and
+    // writes no settings, scrolls nothing into view, and keeps an expanded height it is given above
+    // the one its children need.
+    [[nodiscard]] bool DesignMode() const { return fDesignMode; }
+    void SetDesignMode(bool value);
     [[nodiscard]] const TSizeConstraints& Constraints() const { return fConstraints; }
     void SetConstraints(const TSizeConstraints& value);
     void SetAlign(TAlign value) override;
@@ -258,6 +264,7 @@ private:
     TColor fFontColor = clWindowText;
     TSizeConstraints fConstraints;
     bool fLoadedDone = false;
+    bool fDesignMode = false;
     bool fDestroying = false;
     QPainter* fCanvas = nullptr;
 };

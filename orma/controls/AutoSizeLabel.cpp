@@ -439,7 +439,8 @@ void TAutoSizeLabel::paintEvent(QPaintEvent*) {
     }
     if (fDesignMode) {
         painter.setPen(QPen(kDesignOutline, 1, Qt::DotLine));
-        painter.drawRect(r);
+        // An empty label outlines itself, so that it can be found on the form.
+        painter.drawRect(r.height() > 0 ? r : rect().adjusted(0, 0, -1, -1));
     }
     painter.setBackgroundMode(Qt::TransparentMode);
     DrawContent(painter, r);

@@ -19,7 +19,12 @@ class Tov_CustomBand : public TAlignPanel {
     Q_PROPERTY(
         bool ParentBackground READ ParentBackground WRITE SetParentBackground NOTIFY ParentBackgroundChanged)
     Q_PROPERTY(int BorderWidth READ BorderWidth WRITE SetBorderWidth NOTIFY BorderWidthChanged)
-    Q_PROPERTY(QMargins Margins READ Margins WRITE SetMargins NOTIFY MarginsChanged)
+    // Designer edits no QMargins: it shows the four sides as Qt's layouts name theirs.
+    Q_PROPERTY(QMargins Margins READ Margins WRITE SetMargins NOTIFY MarginsChanged DESIGNABLE false)
+    Q_PROPERTY(int leftMargin READ leftMargin WRITE setLeftMargin NOTIFY MarginsChanged)
+    Q_PROPERTY(int topMargin READ topMargin WRITE setTopMargin NOTIFY MarginsChanged)
+    Q_PROPERTY(int rightMargin READ rightMargin WRITE setRightMargin NOTIFY MarginsChanged)
+    Q_PROPERTY(int bottomMargin READ bottomMargin WRITE setBottomMargin NOTIFY MarginsChanged)
     Q_PROPERTY(bool UseMargins READ UseMargins WRITE SetUseMargins NOTIFY UseMarginsChanged)
     Q_PROPERTY(bool DesignMode READ DesignMode WRITE SetDesignMode NOTIFY DesignModeChanged)
 
@@ -53,6 +58,22 @@ public:
     // The toolkit's margins (3 on every side); they narrow the client area only with UseMargins.
     [[nodiscard]] QMargins Margins() const { return fMargins; }
     void SetMargins(const QMargins& value);
+    [[nodiscard]] int leftMargin() const { return fMargins.left(); }
+    [[nodiscard]] int topMargin() const { return fMargins.top(); }
+    [[nodiscard]] int rightMargin() const { return fMargins.right(); }
+    [[nodiscard]] int bottomMargin() const { return fMargins.bottom(); }
+    void setLeftMargin(int value) {
+        SetMargins({value, fMargins.top(), fMargins.right(), fMargins.bottom()});
+    }
+    void setTopMargin(int value) {
+        SetMargins({fMargins.left(), value, fMargins.right(), fMargins.bottom()});
+    }
+    void setRightMargin(int value) {
+        SetMargins({fMargins.left(), fMargins.top(), value, fMargins.bottom()});
+    }
+    void setBottomMargin(int value) {
+        SetMargins({fMargins.left(), fMargins.top(), fMargins.right(), value});
+    }
     [[nodiscard]] bool UseMargins() const { return FUseMargins; }
     void SetUseMargins(bool value);
 
