@@ -134,7 +134,9 @@ public slots:
 
 public:
     // ---- public properties
-    // The registry key of the panel's state (computed once until AutoSaveByName changes).
+    // The registry key of the panel's state (computed once until AutoSaveByName changes): the settings
+    // place's key path (the program's "Software\ORMA Software" when none is named), the application's
+    // title, "CollapsePanels", and AutoSaveByName or the form's class and the panel's name.
     [[nodiscard]] QString IniPfad();
     [[nodiscard]] bool Sizeing() const { return fSizeing; }
     [[nodiscard]] int CollapsePanelHeaderHeight() const;
@@ -156,7 +158,8 @@ public:
     void SetFontColor(TColor value) { fFontColor = value; }
 
     // ---- public methods
-    // Writes "1" (collapsed) or "0" (expanded) as the unnamed value of IniPfad; store errors pass.
+    // Writes "1" (collapsed) or "0" (expanded) as the unnamed value of IniPfad; store errors pass, and
+    // so does the lack of a settings place (SettingsPlace(): none unless the application names one).
     void WriteEinstellungen();
     // Reads the state back; a missing or non-numeric value keeps the current one; store errors pass.
     void LoadEinstellungen();

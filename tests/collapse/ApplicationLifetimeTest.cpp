@@ -4,8 +4,13 @@
 #include "orma/controls/AutoSizeLabel.h"
 #include "orma/controls/ov_Band.h"
 #include "orma/env/ov_Thread.h"
+#include "orma/platform/RegIniFile.h"
+#include "orma/platform/SettingsPlace.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QSettings>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -35,6 +40,8 @@ TRound OneApplication() {
     auto* panel = new TCollapsePanel(band);
     round.panelMade = true;
     panel->SetCaption(QStringLiteral("Konto"));
+    panel->SetAutoSave(true); // asks to be kept, but the application named no place for settings
+    panel->SetAutoLoad(true);
     SetWidgetAlign(panel, TAlign::alTop);
     auto* label = new TAutoSizeLabel(panel);
     label->SetCaption(QStringLiteral("Mandanten-ID"));
@@ -64,6 +71,33 @@ TEST(ApplicationLifetimes, ThreeApplicationsOneAfterAnotherEachMeetTheModulesAsT
         EXPECT_EQ(AutoSizeLabels(), nullptr);
         EXPECT_EQ(ThreadRegistry(), nullptr);
     }
+    // No settings written in the consumer's name: the user's config folder (the test's) is empty.
+    EXPECT_TRUE(QDir(test::TempFolder()).isEmpty(QDir::NoDotAndDotDot | QDir::AllEntries))
+        << QDir(test::TempFolder())
+               .entryList(QDir::NoDotAndDotDot | QDir::AllEntries)
+               .join(' ')
+               .toStdString();
+}
+
+TEST(ApplicationLifetimes, APanelWritesItsStateOnlyWhereTheApplicationSays) {
+    int argc = 1;
+    char name[] = "application_lifetime";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    QWidget window;
+    auto* panel = new TCollapsePanel(&window);
+    EXPECT_THROW(panel->WriteEinstellungen(), ERegistryError);
+    EXPECT_THROW(panel->LoadEinstellungen(), ERegistryError);
+    const QString file = test::TempFolder() + QStringLiteral("/eigen/panels.ini");
+    SetSettingsPlace(TSettingsPlace{QStringLiteral("Software\\Meine Firma\\"), file});
+    panel->SetAutoSaveByName(QStringLiteral("Konto"));
+    panel->WriteEinstellungen();
+    SetSettingsPlace(std::nullopt);
+    EXPECT_EQ(QSettings(file, QSettings::IniFormat)
+                  .value(QStringLiteral("Software/Meine Firma/%1/CollapsePanels/Konto/Default")
+                             .arg(QGuiApplication::applicationDisplayName())),
+              QStringLiteral("0"));
+    QDir(test::TempFolder() + QStringLiteral("/eigen")).removeRecursively();
 }
 
 } // namespace
