@@ -1,6 +1,7 @@
 # cmake -D BUILD_DIR=... -D CONSUMER_DIR=... -D WORK_DIR=... -D GENERATOR=... -D CXX_COMPILER=... -P this
 # Installs the library package (component dev) of the build in BUILD_DIR into WORK_DIR/prefix, builds
-# the consumer in CONSUMER_DIR against that prefix and runs it; any failing step fails the test.
+# the consumer in CONSUMER_DIR against that prefix and runs it with a config folder of its own, which
+# must stay empty; any failing step fails the test.
 function(run what)
     execute_process(COMMAND ${ARGN} RESULT_VARIABLE result)
     if(NOT result EQUAL 0)
@@ -15,4 +16,11 @@ run("Configuring the consumer" ${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR
     -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH=${WORK_DIR}/prefix
     -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF)
 run("Building the consumer" ${CMAKE_COMMAND} --build ${WORK_DIR}/build)
-run("Running the consumer" ${WORK_DIR}/build/orma-consumer)
+# A config folder of its own: the consumer names no settings place, so nothing may appear in it.
+set(config ${WORK_DIR}/config)
+file(MAKE_DIRECTORY ${config})
+run("Running the consumer" ${CMAKE_COMMAND} -E env XDG_CONFIG_HOME=${config} ${WORK_DIR}/build/orma-consumer)
+file(GLOB_RECURSE written LIST_DIRECTORIES TRUE ${config}/*)
+if(written)
+    message(FATAL_ERROR "The consumer wrote settings it was not asked to: ${written}")
+endif()
