@@ -49,7 +49,8 @@ public:
 
     [[nodiscard]] const TTriggerReadyEvent& ReadyProc() const { return fReadyProc; }
     void SetReadyProc(TTriggerReadyEvent value) { fReadyProc = std::move(value); }
-    [[nodiscard]] TCollapsePanel* Control() const { return fControl; }
+    // Defined with the panel complete: this header knows the panel only by name.
+    [[nodiscard]] TCollapsePanel* Control() const;
     [[nodiscard]] int Steps() const { return fSteps; }
     [[nodiscard]] int Step() const { return fStep; }
     [[nodiscard]] int ValueTo() const { return fValueTo; }

@@ -11,6 +11,7 @@
 
 namespace orma {
 
+// The standard style, registered as "Standard".
 class TCollapsStyleStandard : public TCollapsStyle {
 public:
     static const TCollapsStyleClass Class;

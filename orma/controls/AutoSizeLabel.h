@@ -18,6 +18,9 @@ namespace orma {
 
 class TImageList;
 
+// The auto-size label: caption (mark-up of DrawHtmlText), description and image, wrapped to the
+// label's width; the label takes the height they need (AutoHeight) and, in a Qt layout, the width of
+// its unwrapped text (sizeHint).
 class TAutoSizeLabel : public QWidget {
     Q_OBJECT
     Q_CLASSINFO("PanelBased", "true")

@@ -11,6 +11,9 @@
 
 namespace orma {
 
+// The band's behaviour (Tov_Band is the band forms place): no caption, no bevel, the parent's
+// colour, flat and flicker-free painting, children aligned or laid out by a Qt layout inside
+// BorderWidth (and Margins with UseMargins), an automatic size around them with AutoSize.
 class Tov_CustomBand : public TAlignPanel {
     Q_OBJECT
     // The colour as Qt paints it; the toolkit's colour value (Color, SetColor) is underneath.

@@ -34,7 +34,7 @@
 #include <stdexcept>
 #include <utility>
 
-class QMetaObject;
+struct QMetaObject; // declared as Qt declares it
 class QWidget;
 
 namespace orma {
@@ -59,6 +59,7 @@ protected:
     ~IOrma_ScalerInterface() = default;
 };
 
+// The base of every scaler: its own percent and the scaling operations that derived scalers give.
 class Tov_Scaler : public IOrma_ScalerInterface {
 public:
     class TScaleClasses;

@@ -27,6 +27,7 @@ public:
     [[nodiscard]] QString Message() const { return QString::fromUtf8(what()); }
 };
 
+// An ini-style view of one key of the current user's settings store.
 class TRegIniFile {
 public:
     // keyPath: backslash-separated, relative to the current user's root ("Software\ORMA Software\").

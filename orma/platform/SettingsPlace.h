@@ -17,6 +17,7 @@
 
 namespace orma {
 
+// A settings place: the key and the file that holds it.
 struct TSettingsPlace {
     // Backslash-separated, below the current user's root, such as "Software\My Company\My Program\".
     QString keyPath;

@@ -19,6 +19,7 @@
 
 namespace orma {
 
+// One module's start-up and end, under the module's name.
 struct TModuleStep {
     QString name;
     std::function<void()> initialize; // may be empty
@@ -41,6 +42,8 @@ void FinalizeModules(const std::vector<TModuleStep>& steps);
 // started before it stay started.
 void StartModulesOnFirstUse(const std::vector<TModuleStep>& steps);
 
+// The program's whole sequence as one object: the application object, then the modules' start-up;
+// when it goes, the modules' ends in reverse, then the application object.
 class TStartupSequence {
 public:
     TStartupSequence(int& argc, char** argv, std::vector<TModuleStep> steps);

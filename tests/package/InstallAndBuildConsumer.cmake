@@ -24,3 +24,15 @@ file(GLOB_RECURSE written LIST_DIRECTORIES TRUE ${config}/*)
 if(written)
     message(FATAL_ERROR "The consumer wrote settings it was not asked to: ${written}")
 endif()
+
+# A misspelt component is named by find_package, with the components there are.
+set(probe ${WORK_DIR}/unknown-component)
+file(MAKE_DIRECTORY ${probe})
+file(WRITE ${probe}/CMakeLists.txt "cmake_minimum_required(VERSION 3.25)\nproject(Probe LANGUAGES CXX)\n"
+    "find_package(OrmaControls 1.0 REQUIRED COMPONENTS Controls Widgetz)\n")
+execute_process(COMMAND ${CMAKE_COMMAND} -S ${probe} -B ${probe}/build -G ${GENERATOR}
+    -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DCMAKE_PREFIX_PATH=${WORK_DIR}/prefix -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF
+    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(result EQUAL 0 OR NOT output MATCHES "has no component Widgetz; its components are")
+    message(FATAL_ERROR "find_package did not name the unknown component:\n${output}")
+endif()
