@@ -19,6 +19,15 @@ template <typename T> void Release(std::unique_ptr<T>& variable) {
     object.reset();
 }
 
+// The graphic cached under key, where it is of the kind T.
+template <typename T> bool TryGetAs(TGraphicCacheList& cache, const QString& key, T*& found) {
+    found = nullptr;
+    TGraphic* graphic = nullptr;
+    if (cache.TryGetValue(key, graphic))
+        found = std::get_if<T>(graphic);
+    return found != nullptr;
+}
+
 } // namespace
 
 template <typename Work> decltype(auto) TGraphicCacheList::Locked(Work&& work) {
@@ -50,19 +59,11 @@ void TGraphicCacheList::Add(const QString& key, TGraphic graphic) {
 }
 
 bool TGraphicCacheList::TryGetPngImage(const QString& key, TPngImage*& png) {
-    png = nullptr;
-    TGraphic* graphic = nullptr;
-    if (TryGetValue(key, graphic))
-        png = std::get_if<TPngImage>(graphic);
-    return png != nullptr;
+    return TryGetAs(*this, key, png);
 }
 
 bool TGraphicCacheList::TryGetBitmap(const QString& key, QImage*& bitmap) {
-    bitmap = nullptr;
-    TGraphic* graphic = nullptr;
-    if (TryGetValue(key, graphic))
-        bitmap = std::get_if<QImage>(graphic);
-    return bitmap != nullptr;
+    return TryGetAs(*this, key, bitmap);
 }
 
 int TGraphicCacheList::Count() {

@@ -1,5 +1,7 @@
 #include "app/TitleBar.h"
 
+#include "tests/support/WaitFor.h"
+
 #include <QApplication>
 #include <QEnterEvent>
 #include <QTest>
@@ -58,13 +60,15 @@ protected:
 };
 
 TEST_F(TitleBarTest, IsRepaintedInTheColoursOfTheWindowsActivity) {
+    const auto barPixel = [this] { return bar->grab().toImage().pixelColor(2, 2); };
     Activate(window);
-    QTest::qWait(20);
-    EXPECT_EQ(bar->grab().toImage().pixelColor(2, 2), kActive);
+    EXPECT_TRUE(test::WaitFor([&] { return barPixel() == kActive; }, 5000)) << "not repainted as active";
+    EXPECT_EQ(barPixel(), kActive);
     Activate(other);
-    QTest::qWait(20);
+    EXPECT_TRUE(test::WaitFor([&] { return barPixel() == QColor(Qt::white); }, 5000))
+        << "not repainted as inactive";
     EXPECT_FALSE(window.isActiveWindow());
-    EXPECT_EQ(bar->grab().toImage().pixelColor(2, 2), QColor(Qt::white));
+    EXPECT_EQ(barPixel(), QColor(Qt::white));
     EXPECT_EQ(bar->CloseButton()->grab().toImage().pixelColor(1, 1), QColor(Qt::white));
 }
 

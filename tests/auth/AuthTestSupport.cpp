@@ -182,7 +182,7 @@ void RunQueuedWork() {
     bool done = false;
     QMetaObject::invokeMethod(
         QCoreApplication::instance(), [&done] { done = true; }, Qt::QueuedConnection);
-    static_cast<void>(WaitFor([&done] { return done; }));
+    static_cast<void>(WaitFor([&done] { return done; }, std::chrono::seconds(30)));
 }
 
 THttpAnswer StreamedRequest(std::uint16_t port, const std::string& head, const std::string& filler,

@@ -98,16 +98,14 @@ TEST_F(ListenerBounds, AValidRedirectGetsThroughFourThousandTricklingConnections
 TEST_F(ListenerBounds, DestroyingTheAuthenticatorWhileClientsTrickleReturns) {
     TTricklingClients tricklers(port_, 3);
     ASSERT_TRUE(WaitFor([&] { return tricklers.Connected() == 3; }, 10s));
-    // Let the listener take them in and read their first bytes.
-    static_cast<void>(WaitFor([] { return false; }, 300ms));
+    // Until the clients have written two bytes each (the second one interval after the first), so
+    // that the listener holds three requests it has begun to read.
+    ASSERT_TRUE(WaitFor([&] { return tricklers.Sent() >= 2 * 3; }, 10s));
 
     std::atomic<bool> returned{false};
     std::atomic<bool> hung{false};
     std::thread watchdog([&] {
-        const auto deadline = std::chrono::steady_clock::now() + kDestructionLimit;
-        while (!returned && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(5ms);
-        if (!returned) {
+        if (!WaitFor([&] { return returned.load(); }, kDestructionLimit)) {
             // A destruction that waits for the clients ends when they stop; the test then fails.
             hung = true;
             tricklers.Stop();

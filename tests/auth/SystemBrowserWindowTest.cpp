@@ -3,6 +3,7 @@
 #include "orma/platform/DefaultBrowser.h"
 #include "orma/platform/ExplainedError.h"
 #include "tests/auth/AuthTestSupport.h"
+#include "tests/support/WaitFor.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -49,7 +50,7 @@ protected:
     // Navigates and runs user inside the modal loop.
     void NavigateAndThen(const std::function<void()>& user) {
         QTimer::singleShot(0, &window_, [&] {
-            if (!QTest::qWaitFor([&] { return window_.isVisible(); }, 10000)) {
+            if (!test::WaitFor([&] { return window_.isVisible(); }, 10000)) {
                 ADD_FAILURE() << "the window was not shown";
                 return;
             }

@@ -2,6 +2,7 @@
 // and a window warmed up ahead is the next one handed out.
 #include "orma/auth/ov_SignInWindow.Loader.h"
 #include "orma/platform/Privileges.h"
+#include "tests/support/WaitFor.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -195,7 +196,7 @@ TEST_F(BrowserWindowChoice, IsVisibleAndReachedWithTheKeyboardWhileThePageHasThe
         ASSERT_TRUE(view_->isAncestorOf(QApplication::focusWidget()));
         QTest::keyClick(dialog_->windowHandle(), Qt::Key_S, Qt::AltModifier);
         // A shortcut clicks its button with a short animation.
-        (void)QTest::qWaitFor([&] { return !recorder_.opened.isEmpty(); }, 5000);
+        (void)test::WaitFor([&] { return !recorder_.opened.isEmpty(); }, 5000);
         EXPECT_EQ(recorder_.opened, QList<QUrl>{kStartAddress});
         dialog_->close();
     });
@@ -215,7 +216,7 @@ TEST_F(BrowserWindowChoice, OpensTheSameAddressThenWaitsForTheRedirectOrACancel)
             QPushButton* cancel = Button(QStringLiteral("Abbrechen"));
             ASSERT_NE(cancel, nullptr) << "the window does not say that it waits";
             EXPECT_FALSE(view_->isVisible());
-            (void)QTest::qWaitFor([&] { return view_->url() == kBlank; }, 10000);
+            (void)test::WaitFor([&] { return view_->url() == kBlank; }, 10000);
             pageWhileWaiting = view_->url();
             if (end == "CloseBrowser")
                 window_->CloseBrowser();
@@ -237,7 +238,7 @@ TEST_F(BrowserWindow, AWarmedUpWindowWaitsOnTheBlankPageAndIsTheNextOneHandedOut
     LoadBrowserWindowFactory().WarmUp(); // a second call while warming makes no second window
     EXPECT_EQ(BrowserDialogs().size(), before.size()) << "the warm-up ran before the event loop did";
     QDialog* warm = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(test::WaitFor(
         [&] {
             for (QDialog* dialog : BrowserDialogs())
                 if (std::find(before.begin(), before.end(), dialog) == before.end())

@@ -2,6 +2,7 @@
 // show, and the outer size must still be the one asked for.
 #include "orma/auth/ov_SignInWindow.Loader.h"
 #include "tests/e2e/WindowManager.h"
+#include "tests/support/WaitFor.h"
 
 #include <QDialog>
 #include <QTest>
@@ -32,7 +33,7 @@ const QString kPage = QStringLiteral("data:text/html,<title>Seite</title><p>Anme
 void NavigateAndThen(IBrowserWindow& window, QDialog& dialog, const std::function<void()>& user) {
     QTimer::singleShot(0, &dialog, [&] {
         auto* view = dialog.findChild<QWebEngineView*>();
-        if (!QTest::qWaitFor([&] { return view->title() == QStringLiteral("Seite"); }, kWaitMs))
+        if (!test::WaitFor([&] { return view->title() == QStringLiteral("Seite"); }, kWaitMs))
             ADD_FAILURE() << "the page did not load";
         user();
         if (dialog.isVisible())

@@ -7,6 +7,7 @@
 #include "tests/auth/AuthTestSupport.h"
 #include "tests/e2e/ProgramDriver.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/WaitFor.h"
 #include "tools/simulator/IdentityPlatformSimulator.h"
 
 #include <QApplication>
@@ -101,7 +102,7 @@ protected:
             QWidget* input = view->focusProxy() ? view->focusProxy() : view;
             QTest::mouseClick(input, Qt::LeftButton, {}, *centre);
             // Not closed yet: the next attempt clicks again.
-            (void)QTest::qWaitFor([&] { return !window || !window->isVisible(); }, 1000);
+            (void)test::WaitFor([&] { return !window || !window->isVisible(); }, 1000);
         }
     }
 
@@ -221,14 +222,14 @@ TEST_F(ProgramEndToEnd, TheWebEngineWarmsUpOnTheFirstIntentAndTheFirstClickShows
         ShowNewForm();
         form->WarmUpSignInOnIntent();
         form->activateWindow();
-        (void)QTest::qWaitFor([&] { return form->isActiveWindow(); }, 2000);
+        (void)test::WaitFor([&] { return form->isActiveWindow(); }, 2000);
         // Each step of a warm-up would be under way after a few passes of the event loop.
         for (int pass = 0; pass < 5; ++pass)
             QCoreApplication::processEvents();
         ASSERT_TRUE(WarmWindow().isNull()) << "warmed up without intent";
 
         showIntent(form->windowHandle());
-        ASSERT_TRUE(QTest::qWaitFor([] { return !WarmWindow().isNull(); }, kPageTimeoutMs))
+        ASSERT_TRUE(test::WaitFor([] { return !WarmWindow().isNull(); }, kPageTimeoutMs))
             << "no window warmed up";
         EXPECT_FALSE(SomethingListensOn(kListenerPort)); // nothing of the consent has started
 
@@ -285,7 +286,7 @@ TEST(ProgramProcess, RunsLikeTheProgram) {
 
     // The user presses the button and closes the browser window: the listener stays on.
     QTimer::singleShot(0, [] {
-        if (QTest::qWaitFor([] { return ActiveModalDialog() != nullptr; }, kPageTimeoutMs))
+        if (test::WaitFor([] { return ActiveModalDialog() != nullptr; }, kPageTimeoutMs))
             ActiveModalDialog()->close();
     });
     const QPoint centre = form->JvBitmapButton1->mapTo(form.get(), form->JvBitmapButton1->rect().center());
@@ -316,7 +317,7 @@ TEST(ProgramProcess, ClosingTheMainWindowEndsTheProcessWhileClientsTrickle) {
                   {"--gtest_filter=ProgramProcess.RunsLikeTheProgram"});
     ASSERT_TRUE(program.waitForStarted());
     QByteArray output;
-    const bool listening = QTest::qWaitFor(
+    const bool listening = test::WaitFor(
         [&] {
             output += program.readAllStandardOutput();
             return output.contains(kListeningLine) || program.state() == QProcess::NotRunning;
@@ -325,11 +326,13 @@ TEST(ProgramProcess, ClosingTheMainWindowEndsTheProcessWhileClientsTrickle) {
     ASSERT_TRUE(listening && output.contains(kListeningLine)) << output.toStdString();
 
     test::TTricklingClients tricklers(port, 3);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tricklers.Connected() == 3; }, 10000));
-    QTest::qWait(300); // the program takes them in and reads their first bytes
+    ASSERT_TRUE(test::WaitFor([&] { return tricklers.Connected() == 3; }, 10000));
+    // Two bytes each (the second one interval after the first): the program holds three requests it has
+    // begun to read.
+    ASSERT_TRUE(test::WaitFor([&] { return tricklers.Sent() >= 2 * 3; }, 10000));
     program.write("close\n");
     const bool ended =
-        QTest::qWaitFor([&] { return program.state() == QProcess::NotRunning; }, kProcessEndLimitMs);
+        test::WaitFor([&] { return program.state() == QProcess::NotRunning; }, kProcessEndLimitMs);
     if (!ended) {
         program.kill();
         program.waitForFinished();

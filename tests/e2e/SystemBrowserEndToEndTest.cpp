@@ -7,6 +7,7 @@
 #include "tests/e2e/ProgramDriver.h"
 #include "tests/e2e/StandInBrowser.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/WaitFor.h"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -36,7 +37,7 @@ void ChooseTheSystemBrowser(QDialog* browser) {
 // The address shown for copying on the window's wait for the system browser, once it is shown.
 QString AddressToCopy(QDialog* browser) {
     QString text;
-    (void)QTest::qWaitFor(
+    (void)test::WaitFor(
         [&] {
             const auto* address = browser->findChild<QLineEdit*>();
             text = address ? address->text() : QString();
@@ -50,7 +51,7 @@ QString AddressToCopy(QDialog* browser) {
 std::string TargetOf(const QString& address) {
     const QUrl url(address);
     return url.path(QUrl::FullyEncoded).toStdString() +
-           (url.hasQuery() ? "?" + url.query(QUrl::FullyEncoded).toStdString() : std::string());
+           (url.hasQuery() ? '?' + url.query(QUrl::FullyEncoded).toStdString() : std::string());
 }
 
 const std::string kNoLongerCurrent = "Diese Anmeldung ist nicht mehr aktuell";
@@ -152,7 +153,7 @@ TEST_F(SystemBrowserEndToEnd, OpeningTheBrowserAgainHandsItAFreshStartAddress) {
     QStringList started;
     ClickSignIn([&](QDialog* browser) {
         ChooseTheSystemBrowser(browser);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return standIn.Addresses().size() == 1; }, 30000));
+        ASSERT_TRUE(test::WaitFor([&] { return standIn.Addresses().size() == 1; }, 30000));
         QPushButton* reopen = nullptr;
         for (QPushButton* button : browser->findChildren<QPushButton*>())
             if (button->isVisible() &&
@@ -160,7 +161,7 @@ TEST_F(SystemBrowserEndToEnd, OpeningTheBrowserAgainHandsItAFreshStartAddress) {
                 reopen = button;
         ASSERT_NE(reopen, nullptr);
         QTest::mouseClick(reopen, Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return standIn.Addresses().size() == 2; }, 30000));
+        ASSERT_TRUE(test::WaitFor([&] { return standIn.Addresses().size() == 2; }, 30000));
         started = standIn.Addresses();
         // The earlier address no longer works; the fresh one does, once.
         const std::uint16_t port = form->Auth()->DefaultPort();

@@ -1,6 +1,6 @@
 #include "orma/env/ov_Scale.h"
 #include "orma/platform/RegIniFile.h"
-#include "tests/env/ConfigHome.h"
+#include "tests/support/ConfigHome.h"
 #include "tests/env/ScreenAt.h"
 
 #include <QFile>

@@ -5,7 +5,7 @@
 
 #include "orma/env/ov_Scale.h"
 #include "orma/platform/RegIniFile.h"
-#include "tests/env/ConfigHome.h"
+#include "tests/support/ConfigHome.h"
 
 #include <QDir>
 #include <QSettings>

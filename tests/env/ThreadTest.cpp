@@ -1,4 +1,5 @@
 #include "orma/env/ov_Thread.h"
+#include "tests/support/WaitFor.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -161,10 +162,8 @@ TEST(ThreadTest, TerminateWakesAThreadSleepingOnItsOwnCondition) {
     auto* t = Tov_Thread::Create<TSleeper>(false);
     std::this_thread::sleep_for(5ms); // mostly asleep by now; either way it must end
     t->Terminate();
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!t->EndHandle().Ended() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(1ms);
-    EXPECT_TRUE(t->EndHandle().Ended()) << "Terminate did not wake the thread";
+    EXPECT_TRUE(test::WaitFor([&] { return t->EndHandle().Ended(); }, 10s))
+        << "Terminate did not wake the thread";
     t->wake_.notify_all(); // lets a failed test end
     t->Free();
 }
@@ -222,10 +221,7 @@ TEST(ThreadTest, SynchronizeRunsTheWorkOnTheGuiThread) {
     TThreadPtr<TWorkThread> t(Tov_Thread::Create<TWorkThread>(
         false, [&](TWorkThread& self) { result = self.Synchronize([&] { ranOnGui = OnGuiThread(); }); }));
     // The GUI thread's event loop serves the hand-over.
-    for (int i = 0; i < 10000 && !t->EndHandle().Ended(); ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(1ms);
-    }
+    EXPECT_TRUE(test::WaitFor([&] { return t->EndHandle().Ended(); }, 10s));
     t->WaitFor();
     EXPECT_TRUE(result);
     EXPECT_TRUE(ranOnGui);

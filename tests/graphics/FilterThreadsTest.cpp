@@ -3,22 +3,15 @@
 // one strip, strips for the cache).
 #include "orma/graphics/XGraphic.Bitmap.Detail.h"
 #include "orma/graphics/XGraphic.Bitmap.h"
+#include "tests/graphics/RandomImage.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
-#include <random>
 
 namespace orma {
 namespace {
 
-QImage RandomImage(int width, int height, uint32_t seed) {
-    std::mt19937 random(seed);
-    QImage image(width, height, QImage::Format_BGR888);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < 3 * width; ++x)
-            image.scanLine(y)[x] = static_cast<uint8_t>(random() & 0xFF);
-    return image;
-}
+using test::RandomImage;
 
 // The threads go back to the choice by size after each test.
 class FilterThreads : public ::testing::Test {

@@ -1,6 +1,6 @@
 #include "orma/platform/RegIniFile.h"
 
-#include "tests/env/ConfigHome.h"
+#include "tests/support/ConfigHome.h"
 
 #include <QDir>
 #include <QFile>
