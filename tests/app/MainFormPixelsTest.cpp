@@ -26,7 +26,7 @@ QImage PictureAt(int dpi) {
         EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         // No caret: whether it shows depends on the moment of the picture.
         form->Edit1->clearFocus();
-        QTest::qWait(0);
+        QCoreApplication::processEvents();
         picture = form->grab().toImage().convertToFormat(QImage::Format_RGB32);
     }
     SetScreenDpiFunction(previous);
@@ -44,7 +44,8 @@ TEST_P(MainFormPixels, MatchTheReferencePicture) {
         ASSERT_TRUE(picture.save(qEnvironmentVariable(kWriteVariable) + QLatin1Char('/') + name));
         GTEST_SKIP() << "written, not compared";
     }
-    const QImage reference = QImage(QStringLiteral(":/reference/") + name).convertToFormat(QImage::Format_RGB32);
+    const QImage reference =
+        QImage(QStringLiteral(":/reference/") + name).convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(reference.isNull()) << name.toStdString();
     ASSERT_EQ(picture.size(), reference.size());
     int differing = 0;

@@ -7,11 +7,13 @@
 #include "orma/platform/RegIniFile.h"
 #include "orma/platform/SettingsPlace.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/WaitFor.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QSettings>
 #include <QTest>
+#include <chrono>
 #include <gtest/gtest.h>
 
 namespace orma {
@@ -50,7 +52,8 @@ TRound OneApplication() {
     bool collapsed = false;
     QObject::connect(panel, &TCollapsePanel::AfterCollapse, [&] { collapsed = true; });
     panel->SetCollapse(true);
-    round.animated = TriggerThread() != nullptr && QTest::qWaitFor([&] { return collapsed; }, 5000);
+    round.animated =
+        TriggerThread() != nullptr && test::WaitFor([&] { return collapsed; }, std::chrono::seconds(5));
     round.labelHeight = label->height();
     round.labelListed = AutoSizeLabels() && AutoSizeLabels()->Items().contains(label);
     return round;

@@ -47,7 +47,7 @@ TFormWithPanel PanelWithThreeChildren(TLayoutSet how) {
         form.layout->addWidget(child);
     form.window->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(form.window.get()));
-    QTest::qWait(0);
+    QCoreApplication::processEvents();
     return form;
 }
 
@@ -92,7 +92,7 @@ TEST_P(CollapseQtLayout, LaysOutBelowTheHeaderFoldsAndSizesThePanel) {
 
     // A taller child makes the panel taller.
     form.children[1]->setFixedHeight(80);
-    QTest::qWait(0);
+    QCoreApplication::processEvents();
     EXPECT_EQ(panel->height(), insets + form.layout->sizeHint().height());
     EXPECT_TRUE(warnings.Messages().isEmpty()) << warnings.Messages().join('\n').toStdString();
 }
@@ -103,7 +103,7 @@ TEST_P(CollapseQtLayout, SharesTheClientAreaWithTopAlignedChildren) {
     label->SetCaption(QStringLiteral("Oben ausgerichtet"));
     label->SetAlign(TAlign::alTop);
     label->show();
-    QTest::qWait(0);
+    QCoreApplication::processEvents();
     EXPECT_EQ(label->y(), form.panel->ClientRect().top());
     EXPECT_GE(form.children.front()->y(), label->geometry().bottom());
     // The client area holds exactly the label and what the layout asks for.

@@ -3,9 +3,11 @@
 // never reached its end reports no end. CI runs this under AddressSanitizer, which reports a handler that
 // reads a sibling already freed.
 #include "orma/collapse/CollapsePanel.h"
+#include "tests/support/WaitFor.h"
 
 #include <QSignalSpy>
 #include <QTest>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -13,7 +15,7 @@
 namespace orma {
 namespace {
 
-constexpr int kWaitMs = 5000;
+constexpr std::chrono::milliseconds kWait{5000};
 
 // A panel of 160 pixels with a child, so that it animates when it collapses.
 TCollapsePanel* NewPanel(QWidget* parent, const QString& caption) {
@@ -69,13 +71,14 @@ TEST_P(CollapseTeardown, DeletingAWindowMidAnimationFiresNothingFromItsPanels) {
     const int start = animating.front()->Height();
     for (TCollapsePanel* panel : animating)
         panel->SetCollapse(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return animating.front()->Height() < start; }, kWaitMs));
+    ASSERT_TRUE(test::WaitFor([&] { return animating.front()->Height() < start; }, kWait));
     ASSERT_FALSE(TriggerThread()->Triggers().empty()) << "still animating";
     readers.calls = 0;
     delete window;
     EXPECT_EQ(readers.calls, 0);
     EXPECT_TRUE(TriggerThread()->Triggers().empty());
-    QTest::qWait(30); // ticks that were on their way find nothing
+    // A tick that was on its way finds nothing, and the thread goes back to sleep.
+    EXPECT_TRUE(test::WaitFor([] { return TriggerThread()->Idle(); }, kWait));
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, CollapseTeardown, ::testing::Bool(),
@@ -95,9 +98,9 @@ TEST(CollapseSuperseded, ACollapseThatAnExpandSupersedesReportsNoEnd) {
 
     // Reversed by an animated expand, mid-way.
     panel->SetCollapse(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->Height() < expanded; }, kWaitMs));
+    ASSERT_TRUE(test::WaitFor([&] { return panel->Height() < expanded; }, kWait));
     panel->SetCollapse(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return afterExpand.count() == 1; }, kWaitMs));
+    ASSERT_TRUE(test::WaitFor([&] { return afterExpand.count() == 1; }, kWait));
     EXPECT_EQ(panel->Height(), expanded);
 
     // Reversed by an expand without animation, before the first tick.

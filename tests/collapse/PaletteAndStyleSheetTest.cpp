@@ -68,7 +68,7 @@ protected:
     void TearDown() override {
         window.reset();
         QApplication::setPalette(QPalette());
-        QTest::qWait(0);
+        QCoreApplication::processEvents();
         CollapseHolder()->SetCollapsStyleObj(std::make_unique<TCollapsStyleInvert>());
     }
     [[nodiscard]] QColor Background() const { return Painted(control).pixelColor(GetParam().probe); }
@@ -87,7 +87,7 @@ TEST_P(ControlBackground, ADarkPaletteGivesItsWindowColourNotItsButtonColour) {
     dark.setColor(QPalette::Button, kDarkButton);
     dark.setColor(QPalette::WindowText, Qt::white);
     QApplication::setPalette(dark);
-    QTest::qWait(0); // the widgets hear of it from the event loop
+    QCoreApplication::processEvents(); // the widgets hear of it from the event loop
     EXPECT_EQ(Background(), kDarkWindow);
 }
 
@@ -136,7 +136,7 @@ TEST(StyleSheetText, TheLabelAndThePanelCaptionTakeTheSheetsColourAndFont) {
     const QString sheet = QStringLiteral("color: #D00000; font: bold 30px \"DejaVu Sans\";");
     label->setStyleSheet(sheet);
     panel->setStyleSheet(sheet);
-    QTest::qWait(0);
+    QCoreApplication::processEvents();
     EXPECT_GT(PixelsNear(Painted(label), label->rect(), red), 20);
     EXPECT_GT(label->height(), plainLabelHeight) << "measured in the sheet's larger font";
     EXPECT_GT(PixelsNear(Painted(panel), header, red), 20);

@@ -35,7 +35,7 @@ protected:
     QImage Picture() const { return panel->grab().toImage().convertToFormat(QImage::Format_RGB32); }
     void SetDirection(Qt::LayoutDirection direction) {
         panel->setLayoutDirection(direction);
-        QTest::qWait(0);
+        QCoreApplication::processEvents();
     }
 
     QWidget window;
@@ -105,7 +105,7 @@ TEST(BandRightToLeft, ALeftAlignedChildGoesToTheRight) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     EXPECT_EQ(side->x(), 4);
     band->setLayoutDirection(Qt::RightToLeft);
-    QTest::qWait(0);
+    QCoreApplication::processEvents();
     EXPECT_EQ(side->geometry().right(), 200 - 4 - 1);
 }
 
