@@ -3,6 +3,7 @@
 #include "orma/auth/ov_Custom_OAuth.h"
 
 #include "orma/platform/HttpPost.h"
+#include "orma/platform/PercentEncoding.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -21,8 +22,12 @@ struct TTokenAnswer {
     QByteArray body;
 };
 
+bool FormEscapes(unsigned char byte) {
+    return !IsUnreservedInURI(byte);
+}
+
 QByteArray FormField(const char* name, const QString& value) {
-    return QByteArray(name) + '=' + QUrl::toPercentEncoding(value);
+    return QByteArray(name) + '=' + PercentEscaped(value.toUtf8(), FormEscapes);
 }
 
 // A redirect is not followed (the answer reports it), so the secret goes to this endpoint only. The answer

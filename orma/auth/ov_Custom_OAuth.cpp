@@ -4,9 +4,9 @@
 #include "orma/auth/ov_SignInWindow.Interface.h"
 #include "orma/auth/ov_SignInWindow.Loader.h"
 #include "orma/platform/Application.h"
+#include "orma/platform/PercentEncoding.h"
 
 #include <QUrl>
-#include <cctype>
 
 namespace orma {
 namespace {
@@ -20,25 +20,10 @@ bool MayNotStandInURI(unsigned char byte) {
     return byte <= 0x20 || byte >= 0x7F || QByteArrayView("\"<>\\^`{|}").contains(static_cast<char>(byte));
 }
 
-bool IsEscapeAt(const QByteArray& bytes, qsizetype at) {
-    return at + 2 < bytes.size() && std::isxdigit(static_cast<unsigned char>(bytes[at + 1])) &&
-           std::isxdigit(static_cast<unsigned char>(bytes[at + 2]));
-}
-
 // Escapes those characters and every "%" that begins no escape, and nothing else: the escapes the
 // text already holds (such as the state's "%3D") stay as they are.
 QByteArray EscapedForURI(const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    QByteArray escaped;
-    escaped.reserve(bytes.size());
-    for (qsizetype at = 0; at < bytes.size(); ++at) {
-        const auto byte = static_cast<unsigned char>(bytes[at]);
-        if (byte == '%' ? IsEscapeAt(bytes, at) : !MayNotStandInURI(byte))
-            escaped += static_cast<char>(byte);
-        else
-            escaped += '%' + QByteArray::number(byte, 16).toUpper().rightJustified(2, '0');
-    }
-    return escaped;
+    return PercentEscaped(text.toUtf8(), MayNotStandInURI, TPercentSigns::KeepEscapes);
 }
 
 // The parser lower-cases scheme and host and escapes what may not stand in a URI (a tenant from an

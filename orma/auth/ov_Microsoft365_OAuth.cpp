@@ -4,10 +4,10 @@
 #include "orma/auth/ov_Microsoft365_OAuth.ResultPage.h"
 #include "orma/platform/Application.h"
 #include "orma/platform/Guid.h"
+#include "orma/platform/PercentEncoding.h"
 
 #include <QLocale>
 #include <QRegularExpression>
-#include <QUrl>
 #include <cmath>
 
 namespace orma {
@@ -23,25 +23,20 @@ bool ParserEscapes(unsigned char byte) {
            byte == '>';
 }
 
+// Query parsing keeps every escape as received and escapes only those bytes.
 QString EscapedQueryText(const QByteArray& rawQuery) {
-    QString text;
-    text.reserve(rawQuery.size());
-    for (const char c : rawQuery) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (ParserEscapes(byte))
-            text +=
-                QLatin1Char('%') + QString::number(byte, 16).toUpper().rightJustified(2, QLatin1Char('0'));
-        else
-            text += QLatin1Char(c);
-    }
-    return text;
+    return QString::fromLatin1(PercentEscaped(rawQuery, ParserEscapes));
+}
+
+// encode(x) keeps only A-Z, a-z, 0-9, "-", "." and "_": the identity platform's form escapes "~" too.
+bool EncodeEscapes(unsigned char byte) {
+    return !IsUnreservedInURI(byte) || byte == '~';
 }
 
 } // namespace
 
 QString encode(const QString& x) {
-    // Qt leaves "~" as it is; the identity platform's form escapes it too.
-    return QString::fromLatin1(QUrl::toPercentEncoding(x, QByteArray(), QByteArrayLiteral("~")));
+    return QString::fromLatin1(PercentEscaped(x.toUtf8(), EncodeEscapes));
 }
 
 QByteArray RawQuery(const QByteArray& target) {
