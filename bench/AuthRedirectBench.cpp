@@ -53,8 +53,7 @@ public:
     std::atomic<Clock::time_point> arrival;
 
 protected:
-    void HandleRedirectRequest(const TRedirectRequestInfo& ARequestInfo,
-                               TRedirectResponseInfo& AResponseInfo) override {
+    void HandleRedirectRequest(const THttpRequest& ARequestInfo, THttpResponse& AResponseInfo) override {
         arrival = Clock::now();
         Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator::HandleRedirectRequest(ARequestInfo,
                                                                                     AResponseInfo);

@@ -1,7 +1,6 @@
 #include "orma/auth/ov_Custom_OAuth.Listener.h"
 
 #include "orma/platform/ExplainedError.h"
-#include "orma/platform/HttpServer.h"
 
 #include <algorithm>
 #include <cctype>
@@ -12,7 +11,7 @@ namespace orma {
 namespace {
 
 // Answers carry these so that nothing of the page is cached, leaks the address or is sniffed.
-const THttpHeaders SecurityHeaders = {
+const THttpHeaders kSecurityHeaders = {
     {"Cache-Control", "no-store"}, {"Referrer-Policy", "no-referrer"}, {"X-Content-Type-Options", "nosniff"}};
 
 bool MeansNoSuchAddress(const std::error_code& error) {
@@ -53,7 +52,7 @@ void TRedirectListener::Start(std::uint16_t port) {
     if (IsActive())
         return;
     server_ = std::make_unique<THttpServer>([this](const THttpRequest& request) { return Answer(request); },
-                                            SecurityHeaders);
+                                            kSecurityHeaders);
     try {
         port_ = Listen("127.0.0.1", port, false);
         static_cast<void>(Listen("::1", port_, true));
@@ -80,21 +79,31 @@ std::uint16_t TRedirectListener::Listen(const std::string& address, std::uint16_
     }
 }
 
+THttpResponse TRedirectListener::DefaultAnswer() {
+    return PageAnswer(DefaultPage(200, "OK"));
+}
+
+THttpResponse TRedirectListener::PageAnswer(const std::string& page) {
+    return {200, THttpServer::kHtmlContentType, page, {}};
+}
+
+THttpResponse TRedirectListener::SeeOtherAnswer(const std::string& location) {
+    return {303,
+            THttpServer::kHtmlContentType,
+            DefaultPage(303, THttpServer::ReasonPhrase(303)),
+            {{"Location", location}}};
+}
+
 THttpResponse TRedirectListener::Answer(const THttpRequest& request) const {
     if (!IsServedMethod(request.method))
         return {405,
-                THttpServer::HtmlContentType,
+                THttpServer::kHtmlContentType,
                 DefaultPage(405, THttpServer::ReasonPhrase(405)),
                 {{"Allow", "GET, HEAD, POST"}}};
-    if (!NamesThisListener(request.host))
-        return {200, THttpServer::HtmlContentType, DefaultPage(200, "OK"), {}};
-    const TListenerAnswer answer = handler_({request.method, request.target});
-    if (answer.location)
-        return {303,
-                THttpServer::HtmlContentType,
-                DefaultPage(303, THttpServer::ReasonPhrase(303)),
-                {{"Location", *answer.location}}};
-    return {200, THttpServer::HtmlContentType, answer.page ? *answer.page : DefaultPage(200, "OK"), {}};
+    THttpResponse answer = DefaultAnswer();
+    if (NamesThisListener(request.host))
+        handler_(request, answer);
+    return answer;
 }
 
 bool TRedirectListener::NamesThisListener(const std::string& host) const {

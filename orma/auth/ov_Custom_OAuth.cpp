@@ -7,6 +7,7 @@
 #include "orma/platform/PercentEncoding.h"
 
 #include <QUrl>
+#include <string_view>
 
 namespace orma {
 namespace {
@@ -41,8 +42,9 @@ QString RebuiltURI(const QString& text) {
 } // namespace
 
 Tov_CustomOAuth20Authenticator::Tov_CustomOAuth20Authenticator(QObject* parent)
-    : QObject(parent),
-      FHttpServer([this](const TListenerRequest& request) { return AnswerRequest(request); }) {}
+    : QObject(parent), FHttpServer([this](const THttpRequest& request, THttpResponse& answer) {
+          AnswerRequest(request, answer);
+      }) {}
 
 Tov_CustomOAuth20Authenticator::~Tov_CustomOAuth20Authenticator() {
     StopListener();
@@ -116,7 +118,7 @@ void Tov_CustomOAuth20Authenticator::SetRegisteredRedirectAddress(const QString&
 // than no connection. Between sign-ins nothing that arrives changes anything.
 void Tov_CustomOAuth20Authenticator::Authenticate() {
     if (!FHttpServer.IsActive())
-        fListenedRedirectPath = fRedirectPath.toUtf8();
+        fListenedRedirectPath = fRedirectPath.toStdString();
     FHttpServer.Start(fDefaultPort);
     const QString uri = RebuiltURI(AuthorizationRequestURI());
     if (!FBrowser) {
@@ -135,8 +137,7 @@ void Tov_CustomOAuth20Authenticator::Authenticate() {
     fDiscardedBrowser.reset();
 }
 
-void Tov_CustomOAuth20Authenticator::HandleRedirectRequest(const TRedirectRequestInfo&,
-                                                           TRedirectResponseInfo&) {
+void Tov_CustomOAuth20Authenticator::HandleRedirectRequest(const THttpRequest&, THttpResponse&) {
     if (const std::uint64_t signIn = fSignIns.Pending())
         RunOnGuiThread([this, signIn] {
             if (IsPending(signIn))
@@ -144,25 +145,18 @@ void Tov_CustomOAuth20Authenticator::HandleRedirectRequest(const TRedirectReques
         });
 }
 
-TListenerAnswer Tov_CustomOAuth20Authenticator::AnswerRequest(const TListenerRequest& request) {
-    const QByteArray target = QByteArray::fromStdString(request.target);
-    const qsizetype queryMark = target.indexOf('?');
-    const QByteArray path = queryMark < 0 ? target : target.first(queryMark);
-    if (path.startsWith(StartAddressPath))
-        return AnswerStartAddress(path.mid(QByteArrayView(StartAddressPath).size()));
-    if (path != fListenedRedirectPath)
-        return {};
-    TRedirectResponseInfo response;
-    HandleRedirectRequest({QString::fromStdString(request.method), target}, response);
-    if (!response.ContentText)
-        return {};
-    return {response.ContentText->toStdString(), std::nullopt};
+void Tov_CustomOAuth20Authenticator::AnswerRequest(const THttpRequest& request, THttpResponse& answer) {
+    if (request.path.starts_with(StartAddressPath))
+        AnswerStartAddress(request.path.substr(std::string_view(StartAddressPath).size()), answer);
+    else if (request.path == fListenedRedirectPath)
+        HandleRedirectRequest(request, answer);
 }
 
-TListenerAnswer Tov_CustomOAuth20Authenticator::AnswerStartAddress(const QByteArray& token) {
-    if (const std::optional<QString> uri = fSignIns.Redeem(QString::fromLatin1(token)))
-        return {std::nullopt, uri->toStdString()};
-    return {StartAddressUsedPage().toStdString(), std::nullopt};
+void Tov_CustomOAuth20Authenticator::AnswerStartAddress(const std::string& token, THttpResponse& answer) {
+    if (const std::optional<QString> uri = fSignIns.Redeem(QString::fromStdString(token)))
+        answer = TRedirectListener::SeeOtherAnswer(uri->toStdString());
+    else
+        answer = TRedirectListener::PageAnswer(StartAddressUsedPage().toStdString());
 }
 
 QString Tov_CustomOAuth20Authenticator::NewStartAddress() {

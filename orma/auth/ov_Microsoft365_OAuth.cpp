@@ -39,11 +39,6 @@ QString encode(const QString& x) {
     return QString::fromLatin1(PercentEscaped(x.toUtf8(), EncodeEscapes));
 }
 
-QByteArray RawQuery(const QByteArray& target) {
-    const qsizetype mark = target.indexOf('?');
-    return mark < 0 ? QByteArray() : target.mid(mark + 1);
-}
-
 TRedirectQuery::TRedirectQuery(const QByteArray& rawQuery) {
     const QString text = EscapedQueryText(rawQuery);
     for (const QString& piece : text.split(QRegularExpression(QStringLiteral("[&;]")))) {
@@ -148,20 +143,19 @@ QString Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator::ExpectedAnswerStat
 }
 
 void Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator::HandleRedirectRequest(
-    const TRedirectRequestInfo& ARequestInfo, TRedirectResponseInfo& AResponseInfo) {
-    const QByteArray rawQuery = RawQuery(ARequestInfo.Target);
-    if (rawQuery.isEmpty())
+    const THttpRequest& ARequestInfo, THttpResponse& AResponseInfo) {
+    if (ARequestInfo.query.empty())
         return;
-    TRedirectQuery query(rawQuery);
+    TRedirectQuery query(QByteArray::fromStdString(ARequestInfo.query));
     const auto state = query.Value(QStringLiteral("state"));
     if (!state)
         return;
     const TSignInRegister::TClaim claim = SignIns().Claim(*state);
     if (claim.kind == TSignInRegister::TStateKind::Spent)
-        AResponseInfo.ContentText = SignInNoLongerCurrentPage();
+        AResponseInfo = TRedirectListener::PageAnswer(SignInNoLongerCurrentPage().toStdString());
     if (claim.kind != TSignInRegister::TStateKind::Current)
         return;
-    AResponseInfo.ContentText = ConsentResultPage(query);
+    AResponseInfo = TRedirectListener::PageAnswer(ConsentResultPage(query).toStdString());
     RunOnGuiThread(
         [this, query = std::move(query), signIn = claim.signIn] { HandleRedirectQuery(query, signIn); });
 }

@@ -25,9 +25,6 @@ private:
     QList<QPair<QString, QString>> pairs_;
 };
 
-// The raw query of a request target: everything after its first "?", exactly as received.
-[[nodiscard]] QByteArray RawQuery(const QByteArray& target);
-
 // Whether a tenant, exactly as the redirect brought it, is a tenant ID: a GUID in the 8-4-4-4-12 form,
 // hexadecimal digits in either case.
 [[nodiscard]] bool IsTenantId(const QString& tenant);
@@ -66,8 +63,7 @@ protected:
     // The first redirect that carries the pending sign-in's state is its answer: it gets the result
     // page, and the steps that count run on the GUI thread. A later one with that state gets a page
     // saying that the sign-in is no longer current, and changes nothing.
-    void HandleRedirectRequest(const TRedirectRequestInfo& ARequestInfo,
-                               TRedirectResponseInfo& AResponseInfo) override;
+    void HandleRedirectRequest(const THttpRequest& ARequestInfo, THttpResponse& AResponseInfo) override;
     void DoTenantChanged(const QString& NewTenant);
 
 private:

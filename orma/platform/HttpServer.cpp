@@ -17,6 +17,7 @@
 #include <deque>
 #include <list>
 #include <new>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -71,7 +72,11 @@ private:
             return;
         }
         request.method.assign(method.data(), method.size());
-        request.target.assign(target.data(), target.size());
+        const std::string_view whole(target.data(), target.size());
+        const std::size_t queryMark = whole.find('?');
+        request.path.assign(whole.substr(0, queryMark));
+        if (queryMark != std::string_view::npos)
+            request.query.assign(whole.substr(queryMark + 1));
     }
     void on_response_impl(int, beast::string_view, int, error_code&) override {}
     void on_field_impl(http::field field, beast::string_view name, beast::string_view value,
@@ -221,7 +226,7 @@ private:
         if (status == 0)
             return Close();
         const std::string reason = THttpServer::ReasonPhrase(status);
-        Send({status, THttpServer::HtmlContentType, THttpServer::StatusPage(status, reason), {}}, false,
+        Send({status, THttpServer::kHtmlContentType, THttpServer::StatusPage(status, reason), {}}, false,
              true);
     }
 
@@ -409,9 +414,9 @@ THttpResponse THttpServerCore::Dispatch(const THttpRequest& request) const {
     try {
         return handler_(request);
     } catch (const std::exception& e) {
-        return {500, THttpServer::HtmlContentType, HtmlEscaped(e.what()), {}};
+        return {500, THttpServer::kHtmlContentType, HtmlEscaped(e.what()), {}};
     } catch (...) {
-        return {500, THttpServer::HtmlContentType, HtmlEscaped("Unknown error"), {}};
+        return {500, THttpServer::kHtmlContentType, HtmlEscaped("Unknown error"), {}};
     }
 }
 

@@ -14,10 +14,12 @@
 
 namespace orma {
 
+// A request as received, its target split once at its first "?".
 struct THttpRequest {
     std::string method;
-    std::string target; // exactly as received, query included
-    std::string host;   // the Host field as received; empty when there was none
+    std::string path;  // the target before its first "?", exactly as received
+    std::string query; // everything after that "?", exactly as received; empty without one
+    std::string host;  // the Host field as received; empty when there was none
     std::string body;
 };
 
@@ -50,7 +52,7 @@ class THttpServerCore;
 
 class THttpServer {
 public:
-    static constexpr const char* HtmlContentType = "text/html; charset=utf-8";
+    static constexpr const char* kHtmlContentType = "text/html; charset=utf-8";
 
     // Runs on the server's one thread, one request at a time, so it must not block. An exception it
     // throws becomes a 500 answer with its message, escaped, as the body.
