@@ -133,8 +133,8 @@ QString Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator::AuthorizationReque
         uri += QStringLiteral("&client_id=") + encode(ClientID());
     if (const QString redirect = RedirectionEndpoint(); !redirect.isEmpty())
         uri += QStringLiteral("&redirect_uri=") + encode(redirect);
-    if (const QString state = LocalState(); !state.isEmpty())
-        uri += QStringLiteral("&state=") + encode(state);
+    if (const QString state = ExpectedAnswerState(); !state.isEmpty())
+        uri += QStringLiteral("&state=") + state;
     return uri;
 }
 
@@ -160,10 +160,11 @@ void Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator::HandleRedirectRequest
         [this, query = std::move(query), signIn = claim.signIn] { HandleRedirectQuery(query, signIn); });
 }
 
-// The listener has claimed the answer; it still counts only if the window was not closed meanwhile.
+// The listener has claimed the answer with its state; it still counts only if the sign-in was not ended
+// meanwhile (the window closed, or a new sign-in with a new state begun).
 void Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator::HandleRedirectQuery(const TRedirectQuery& query,
                                                                                std::uint64_t signIn) {
-    if (!IsPending(signIn) || query.Value(QStringLiteral("state")) != encode(LocalState()))
+    if (!IsPending(signIn))
         return;
     BrowserSignInEnded();
     // A failing event handler is shown like any other error; the window still closes.

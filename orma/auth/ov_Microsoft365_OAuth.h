@@ -58,7 +58,7 @@ public:
     Tov_TenantChanged_Event OnTenantChanged;
 
 protected:
-    // The local state encoded as in the request URI, which is how the redirect brings it back.
+    // The local state encoded, as the request URI carries it and the redirect brings it back.
     [[nodiscard]] QString ExpectedAnswerState() const override;
     // The first redirect that carries the pending sign-in's state is its answer: it gets the result
     // page, and the steps that count run on the GUI thread. A later one with that state gets a page
