@@ -14,7 +14,7 @@
 namespace orma {
 namespace {
 
-constexpr qint64 MaxTokenAnswerBytes = 1024 * 1024;
+constexpr qint64 kMaxTokenAnswerBytes = 1024 * 1024;
 
 struct TTokenAnswer {
     int status = 0;
@@ -35,7 +35,7 @@ QByteArray FormField(const char* name, const QString& value) {
 TTokenAnswer PostForm(const QString& endpoint, const QByteArray& body, std::chrono::milliseconds timeout) {
     THttpPostLimits limits;
     limits.timeout = timeout;
-    limits.maxBodyBytes = MaxTokenAnswerBytes;
+    limits.maxBodyBytes = kMaxTokenAnswerBytes;
     THttpPostResult result =
         HttpPost({QUrl(endpoint), QByteArrayLiteral("application/x-www-form-urlencoded"), body}, limits);
     switch (result.outcome) {
@@ -49,7 +49,7 @@ TTokenAnswer PostForm(const QString& endpoint, const QByteArray& body, std::chro
     case THttpPostResult::TOutcome::TooLarge:
         throw std::runtime_error(QStringLiteral("The token endpoint %1 sent an answer larger than %2 bytes")
                                      .arg(endpoint)
-                                     .arg(MaxTokenAnswerBytes)
+                                     .arg(kMaxTokenAnswerBytes)
                                      .toStdString());
     case THttpPostResult::TOutcome::Failed:
         break;

@@ -12,8 +12,8 @@
 namespace orma {
 namespace {
 
-constexpr int BrowserOuterWidth = 1000;
-constexpr int BrowserOuterHeight = 900;
+constexpr int kBrowserOuterWidth = 1000;
+constexpr int kBrowserOuterHeight = 900;
 
 // Characters that may stand nowhere in a URI (RFC 3986): controls, blank, '"', '<', '>', '\\', '^', '`',
 // '{', '|', '}' and everything outside ASCII.
@@ -123,7 +123,7 @@ void Tov_CustomOAuth20Authenticator::Authenticate() {
     const QString uri = RebuiltURI(AuthorizationRequestURI());
     if (!FBrowser) {
         FBrowser = BrowserFactory().CreateBrowserWindow();
-        FBrowser->SetOuterSize(BrowserOuterWidth, BrowserOuterHeight);
+        FBrowser->SetOuterSize(kBrowserOuterWidth, kBrowserOuterHeight);
         FBrowser->SetCaption(FAuthenticationDlgCaption);
     }
     FBrowser->SetStartAddressMaker([this] { return NewStartAddress(); });
@@ -146,8 +146,8 @@ void Tov_CustomOAuth20Authenticator::HandleRedirectRequest(const THttpRequest&, 
 }
 
 void Tov_CustomOAuth20Authenticator::AnswerRequest(const THttpRequest& request, THttpResponse& answer) {
-    if (request.path.starts_with(StartAddressPath))
-        AnswerStartAddress(request.path.substr(std::string_view(StartAddressPath).size()), answer);
+    if (request.path.starts_with(kStartAddressPath))
+        AnswerStartAddress(request.path.substr(std::string_view(kStartAddressPath).size()), answer);
     else if (request.path == fListenedRedirectPath)
         HandleRedirectRequest(request, answer);
 }
@@ -165,7 +165,7 @@ QString Tov_CustomOAuth20Authenticator::NewStartAddress() {
         return {};
     return QStringLiteral("http://127.0.0.1:%1%2%3")
         .arg(FHttpServer.Port())
-        .arg(QLatin1String(StartAddressPath), token);
+        .arg(QLatin1String(kStartAddressPath), token);
 }
 
 void Tov_CustomOAuth20Authenticator::RunOnGuiThread(std::function<void()> step) {

@@ -52,12 +52,12 @@ using Tov_AccessTokenChanged = std::function<void(QObject* Sender, Tov_AccessTok
 using Tov_AccessTokenChangedAction = std::function<void(QObject* Sender, Tov_AccessToken& Token)>;
 
 // The path of the one-time start addresses that the system browser is handed.
-inline constexpr char StartAddressPath[] = "/start/";
+inline constexpr char kStartAddressPath[] = "/start/";
 
 class Tov_CustomOAuth20Authenticator : public QObject {
     Q_OBJECT
 public:
-    static constexpr std::uint16_t DefaultListenerPort = 2132;
+    static constexpr std::uint16_t kDefaultListenerPort = 2132;
 
     explicit Tov_CustomOAuth20Authenticator(QObject* parent = nullptr);
     ~Tov_CustomOAuth20Authenticator() override;
@@ -168,7 +168,7 @@ private:
     // The redirect path the running listener was started with; read on its thread.
     std::string fListenedRedirectPath;
     TRedirectListener FHttpServer;
-    std::uint16_t fDefaultPort = DefaultListenerPort;
+    std::uint16_t fDefaultPort = kDefaultListenerPort;
     std::chrono::milliseconds fTokenRequestTimeout{60000};
     Tov_AccessToken FAccessToken;
     QString FClientID;

@@ -13,9 +13,9 @@
 namespace orma {
 namespace {
 
-const QString TenantPlaceholder = QStringLiteral("{tenant}");
-const QString ClientIdPlaceholder = QStringLiteral("{client_id}");
-const QString UnknownTenant = QStringLiteral("organizations");
+const QString kTenantPlaceholder = QStringLiteral("{tenant}");
+const QString kClientIdPlaceholder = QStringLiteral("{client_id}");
+const QString kUnknownTenant = QStringLiteral("organizations");
 
 // Bytes the parser escapes: everything outside printable ASCII, blank, '"', '#', '\'', '<' and '>'.
 bool ParserEscapes(unsigned char byte) {
@@ -94,7 +94,7 @@ Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator::
 }
 
 QString Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator::WithTenant(const QString& text) const {
-    return QString(text).replace(TenantPlaceholder, FTenant.isEmpty() ? UnknownTenant : FTenant);
+    return QString(text).replace(kTenantPlaceholder, FTenant.isEmpty() ? kUnknownTenant : FTenant);
 }
 
 QString Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator::AuthorizationEndpoint() const {
@@ -108,9 +108,9 @@ QString Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator::AccessTokenEndpoin
 QString Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator::Scope() const {
     QString scope = Tov_CustomOAuth20Authenticator::Scope();
     if (!ClientID().isEmpty())
-        scope.replace(ClientIdPlaceholder, ClientID());
+        scope.replace(kClientIdPlaceholder, ClientID());
     if (!FTenant.isEmpty())
-        scope.replace(TenantPlaceholder, FTenant);
+        scope.replace(kTenantPlaceholder, FTenant);
     return scope;
 }
 

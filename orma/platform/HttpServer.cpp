@@ -114,9 +114,9 @@ private:
 // A start line longer than the whole header limit: a long target when a method and a blank came
 // first, otherwise no request at all.
 int OverlongStartLineStatus(const beast::flat_buffer& buffer) {
-    constexpr std::size_t LongestMethod = 32;
+    constexpr std::size_t kLongestMethod = 32;
     const auto* bytes = static_cast<const char*>(buffer.data().data());
-    const std::string_view start(bytes, std::min(buffer.size(), LongestMethod));
+    const std::string_view start(bytes, std::min(buffer.size(), kLongestMethod));
     return start.find(' ') != std::string_view::npos ? 414 : 400;
 }
 
@@ -185,7 +185,7 @@ private:
 class TConnection : public std::enable_shared_from_this<TConnection> {
 public:
     TConnection(THttpServerCore& core, tcp::socket socket)
-        : core_(core), stream_(std::move(socket)), buffer_(core.limits.maxHeaderBytes + BufferSlack),
+        : core_(core), stream_(std::move(socket)), buffer_(core.limits.maxHeaderBytes + kBufferSlack),
           parser_(core.limits) {}
 
     void Start() {
@@ -214,7 +214,7 @@ public:
 
 private:
     // Room past the header limit, so that the parser reports the limit before the buffer is full.
-    static constexpr std::size_t BufferSlack = 4096;
+    static constexpr std::size_t kBufferSlack = 4096;
 
     void OnRead(const error_code& ec) {
         if (!open_)

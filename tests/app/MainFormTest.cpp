@@ -153,7 +153,7 @@ TEST_F(MainFormTest, ConfiguresTheAuthenticatorFromTheBuildSettings) {
     EXPECT_TRUE(auth->RedirectionEndpoint().isEmpty());
     EXPECT_TRUE(auth->ClientSecret().isEmpty());
     EXPECT_TRUE(auth->Tenant().isEmpty());
-    EXPECT_FALSE(SomethingListensOn(Tov_CustomOAuth20Authenticator::DefaultListenerPort));
+    EXPECT_FALSE(SomethingListensOn(Tov_CustomOAuth20Authenticator::kDefaultListenerPort));
 }
 
 TEST_F(MainFormTest, ATenantReportReplacesTheFieldAndAnErrorReportShowsTheBareMessage) {
@@ -189,7 +189,7 @@ TEST(MainFormStart, KeysThePasswordFieldsWithTheBuildSettingsKeyText) {
 TEST_F(MainFormTest, ABusyPortIsExplainedInGermanWithTheEnglishTextAsDetails) {
     QTcpServer occupant;
     ASSERT_TRUE(
-        occupant.listen(QHostAddress::LocalHost, Tov_CustomOAuth20Authenticator::DefaultListenerPort));
+        occupant.listen(QHostAddress::LocalHost, Tov_CustomOAuth20Authenticator::kDefaultListenerPort));
     test::ShownErrorReports().clear();
     RunGuarded([&] { form->JvBitmapButton1Click(); });
     ASSERT_EQ(test::ShownErrorReports().size(), 1);
@@ -205,7 +205,7 @@ TEST_F(MainFormTest, ABusyPortIsExplainedInGermanWithTheEnglishTextAsDetails) {
 TEST_F(MainFormTest, AnErrorFromTheClickIsShownAndTheWindowStaysUsable) {
     QTcpServer occupant;
     ASSERT_TRUE(
-        occupant.listen(QHostAddress::LocalHost, Tov_CustomOAuth20Authenticator::DefaultListenerPort));
+        occupant.listen(QHostAddress::LocalHost, Tov_CustomOAuth20Authenticator::kDefaultListenerPort));
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     for (int attempt = 0; attempt < 2; ++attempt)
