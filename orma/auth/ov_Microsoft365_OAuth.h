@@ -2,9 +2,8 @@
 // The Microsoft identity platform's admin consent: tenant placeholders, the consent request URI with
 // a fresh state, the consent redirect, and a token request that needs a tenant.
 #include "orma/auth/ov_Custom_OAuth.h"
+#include "orma/auth/ov_Microsoft365_OAuth.Query.h"
 
-#include <QList>
-#include <QPair>
 #include <optional>
 
 namespace orma {
@@ -13,17 +12,6 @@ using Tov_TenantChanged_Event = std::function<void(QObject* Sender, const QStrin
 
 // Percent-encodes the UTF-8 bytes of x; only A-Z, a-z, 0-9, "-", "." and "_" stay as they are.
 [[nodiscard]] QString encode(const QString& x);
-
-// A redirect query split into name/value pairs at "&" and ";", escapes kept as received.
-class TRedirectQuery {
-public:
-    explicit TRedirectQuery(const QByteArray& rawQuery);
-    // The value of the first pair with exactly this name, or nothing.
-    [[nodiscard]] std::optional<QString> Value(const QString& name) const;
-
-private:
-    QList<QPair<QString, QString>> pairs_;
-};
 
 // Whether a tenant, exactly as the redirect brought it, is a tenant ID: a GUID in the 8-4-4-4-12 form,
 // hexadecimal digits in either case.
