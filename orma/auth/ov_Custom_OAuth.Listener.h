@@ -13,10 +13,11 @@ namespace orma {
 class TRedirectListener {
 public:
     // Runs on the listener's thread and must not block; answer comes as the default page (200 OK). It
-    // sees only requests whose Host names the listener (localhost, 127.0.0.1 or [::1] with its port), so
-    // that a web page that had a name of its own resolved to the loopback address (DNS rebinding)
-    // reaches nothing; the others get the default page. An exception it throws becomes a 500 answer
-    // with its message.
+    // sees only requests from a process of the user running this program (another local user must not
+    // answer the sign-in, nor redeem its start address) whose Host names the listener (localhost,
+    // 127.0.0.1 or [::1] with its port), so that a web page that had a name of its own resolved to the
+    // loopback address (DNS rebinding) reaches nothing; the others get the default page. An exception
+    // it throws becomes a 500 answer with its message.
     using Handler = std::function<void(const THttpRequest& request, THttpResponse& answer)>;
 
     explicit TRedirectListener(Handler handler);
@@ -25,7 +26,8 @@ public:
     TRedirectListener& operator=(const TRedirectListener&) = delete;
 
     // Binds 127.0.0.1 and, where the system has IPv6, ::1. Does nothing when already active.
-    // Throws std::runtime_error naming the port and the reason when a port cannot be bound.
+    // Throws EExplainedError naming the port, the reason and, for a busy port, the process that holds it
+    // where the system tells, when a port cannot be bound.
     void Start(std::uint16_t port);
     // Ends listening and closes open connections, whatever their clients do.
     void Stop();

@@ -194,11 +194,20 @@ TEST_F(MainFormTest, ABusyPortIsExplainedInGermanWithTheEnglishTextAsDetails) {
     RunGuarded([&] { form->JvBitmapButton1Click(); });
     ASSERT_EQ(test::ShownErrorReports().size(), 1);
     const TErrorReport& report = test::ShownErrorReports().first();
-    EXPECT_TRUE(report.text.startsWith(QStringLiteral(
-        "Die Anmeldung kann nicht starten, weil der Anschluss 2132 schon belegt ist. Wahrscheinlich läuft "
-        "das Programm bereits ein zweites Mal: Schließen Sie das andere Fenster von ORMA Admin Consent")))
+    // The holder is this test program, which the system names.
+    EXPECT_TRUE(report.text.startsWith(
+        QStringLiteral(
+            "Die Anmeldung kann nicht starten, weil der Anschluss 2132 schon belegt ist. Das Programm "
+            "„app_tests“ (Prozess %1 des Benutzers „")
+            .arg(QCoreApplication::applicationPid())))
+        << report.text.toStdString();
+    EXPECT_TRUE(report.text.contains(
+        QStringLiteral("ein Browser, der aus ORMA Admin Consent heraus gestartet wurde")))
         << report.text.toStdString();
     EXPECT_TRUE(report.details.startsWith(QStringLiteral("The redirect listener cannot listen on port 2132")))
+        << report.details.toStdString();
+    EXPECT_TRUE(report.details.contains(
+        QStringLiteral("held by process %1 app_tests").arg(QCoreApplication::applicationPid())))
         << report.details.toStdString();
 }
 
