@@ -137,15 +137,17 @@ void Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator::HandleRedirectQuery(c
     if (!IsPending(signIn))
         return;
     BrowserSignInEnded();
-    // A failing event handler is shown like any other error; the window still closes.
+    // A failing event handler is shown like any other error; the window still closes. An answer that
+    // reports an error is no consent, whatever else it carries: its tenant is never the one to hand over
+    // (the browser's page says "not granted" too).
     if (const auto error = query.Value(QStringLiteral("error")); error && !error->isEmpty()) {
         const QString description = query.Value(QStringLiteral("error_description")).value_or(QString());
         RunGuarded([&] { DoOAuthError(Tov_OAuth20_ErrorType::etAuthError, *error, description); });
-    }
-    const auto consent = query.Value(QStringLiteral("admin_consent"));
-    const auto tenant = query.Value(QStringLiteral("tenant"));
-    if (consent && ReadBoolean(*consent) == true && tenant)
+    } else if (const auto consent = query.Value(QStringLiteral("admin_consent")),
+               tenant = query.Value(QStringLiteral("tenant"));
+               consent && ReadBoolean(*consent) == true && tenant) {
         TakeTenant(*tenant);
+    }
     CloseBrowserAfterRedirect();
 }
 

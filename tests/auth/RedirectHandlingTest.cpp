@@ -150,10 +150,14 @@ const std::vector<TRedirectCase> RedirectCases = {
      true},
     {"error without description", "/?error=access_denied&state={state}", {"error access_denied | "}, true},
     {"empty error", "/?error=&error_description=D&state={state}", {}, true},
-    {"error together with consent",
+    {"error together with consent takes no tenant",
      "/?error=access_denied&error_description=D&admin_consent=True&tenant=9A8B7C6D-5E4F-4A3B-8C2D-"
      "1E0F9A8B7C6D&state={state}",
-     {"error access_denied | D", "tenant 9A8B7C6D-5E4F-4A3B-8C2D-1E0F9A8B7C6D"},
+     {"error access_denied | D"},
+     true},
+    {"error after consent takes no tenant",
+     "/?admin_consent=True&tenant=9A8B7C6D-5E4F-4A3B-8C2D-1E0F9A8B7C6D&error=server_error&state={state}",
+     {"error server_error | "},
      true},
     {"platform's error shape",
      "/?error=access_denied&error_description=AADSTS65004%3a+User+declined.%0d%0aTrace+ID%3a+1&admin_consent="
@@ -394,11 +398,13 @@ TEST_F(ConsentRedirect, FailingEventHandlerIsShownAndTheWindowStillCloses) {
     auth_.OnOAuthError = [](QObject*, Tov_OAuth20_ErrorType, const QString&, const QString&) {
         throw std::runtime_error("handler failed");
     };
-    const QStringList events =
-        Consent({"/?error=e&admin_consent=True&tenant=0f1e2d3c-4b5a-4978-8796-a5b4c3d2e1f0&state={state}"});
-    EXPECT_TRUE(events.contains("tenant 0f1e2d3c-4b5a-4978-8796-a5b4c3d2e1f0"));
-    EXPECT_TRUE(events.contains(Closed));
-    EXPECT_EQ(ShownErrors(), QStringList{"handler failed"});
+    auth_.OnTenantChanged = [](QObject*, const QString&) {
+        throw std::runtime_error("tenant handler failed");
+    };
+    EXPECT_TRUE(Consent({"/?error=e&state={state}"}).contains(Closed));
+    EXPECT_TRUE(Consent({"/?admin_consent=True&tenant=0f1e2d3c-4b5a-4978-8796-a5b4c3d2e1f0&state={state}"})
+                    .contains(Closed));
+    EXPECT_EQ(ShownErrors(), (QStringList{"handler failed", "tenant handler failed"}));
 }
 
 // One sign-in, one answer: once the sign-in has been answered, closed by the user or ended otherwise,
