@@ -42,14 +42,14 @@ QString Visible(QString text) {
 class TExtents {
 public:
     TExtents(const QFont& font, const QPaintDevice* device, int dpi)
-        : fFont(font), fDpi(dpi), fMetrics(font, device), fHeight(QFontMetrics(font, device).height()),
-          fAscent(QFontMetrics(font, device).ascent()) {
-        fLatin.fill(-1);
+        : font_(font), dpi_(dpi), metrics_(font, device), height_(QFontMetrics(font, device).height()),
+          ascent_(QFontMetrics(font, device).ascent()) {
+        latin_.fill(-1);
     }
 
-    [[nodiscard]] bool Matches(const QFont& font, int dpi) const { return fDpi == dpi && fFont == font; }
-    [[nodiscard]] int Height() const { return fHeight; }
-    [[nodiscard]] int Ascent() const { return fAscent; }
+    [[nodiscard]] bool Matches(const QFont& font, int dpi) const { return dpi_ == dpi && font_ == font; }
+    [[nodiscard]] int Height() const { return height_; }
+    [[nodiscard]] int Ascent() const { return ascent_; }
 
     [[nodiscard]] qreal Width(QStringView text) {
         qreal width = 0;
@@ -57,7 +57,7 @@ public:
             constexpr char16_t kFirstCombiningMark = 0x0300;
             if (c.unicode() >= kFirstCombiningMark &&
                 (c.isSurrogate() || c.category() == QChar::Mark_NonSpacing))
-                return fMetrics.horizontalAdvance(Visible(text.toString()));
+                return metrics_.horizontalAdvance(Visible(text.toString()));
             width += Advance(c == kSoftHyphen ? QLatin1Char('-') : c);
         }
         return width;
@@ -65,21 +65,21 @@ public:
 
 private:
     qreal Advance(QChar c) {
-        if (c.unicode() < fLatin.size()) {
-            qreal& known = fLatin[c.unicode()];
+        if (c.unicode() < latin_.size()) {
+            qreal& known = latin_[c.unicode()];
             if (known < 0)
-                known = fMetrics.horizontalAdvance(c);
+                known = metrics_.horizontalAdvance(c);
             return known;
         }
-        return fMetrics.horizontalAdvance(c);
+        return metrics_.horizontalAdvance(c);
     }
 
-    QFont fFont;
-    int fDpi;
-    QFontMetricsF fMetrics;
-    int fHeight;
-    int fAscent;
-    std::array<qreal, 256> fLatin;
+    QFont font_;
+    int dpi_;
+    QFontMetricsF metrics_;
+    int height_;
+    int ascent_;
+    std::array<qreal, 256> latin_;
 };
 
 using TKnownExtents = std::vector<std::unique_ptr<TExtents>>;

@@ -13,8 +13,8 @@ public:
     using TFieldGetTextEvent = std::function<void(TField& Sender, QString& Text, bool DisplayText)>;
     using TFieldSetTextEvent = std::function<void(TField& Sender, const QString& Text)>;
 
-    [[nodiscard]] const QVariant& Value() const { return fValue; }
-    void SetValue(const QVariant& value) { fValue = value; }
+    [[nodiscard]] const QVariant& Value() const { return value_; }
+    void SetValue(const QVariant& value) { value_ = value; }
 
     // Through OnGetText when set, otherwise the value's text.
     [[nodiscard]] QString DisplayText();
@@ -28,7 +28,7 @@ public:
 private:
     [[nodiscard]] QString GetText(bool displayText);
 
-    QVariant fValue;
+    QVariant value_;
 };
 
 } // namespace orma

@@ -51,7 +51,7 @@ public:
 private:
     friend class Tov_Thread;
     friend void FinalizeThreadRegistry();
-    std::vector<Tov_Thread*> fThreads;
+    std::vector<Tov_Thread*> threads_;
 };
 
 // The registry; null before the module's start and after its end.

@@ -253,9 +253,9 @@ void TAlignPanel::SetAlign(TAlign value) {
 }
 
 void TAlignPanel::SetAutoSize(bool value) {
-    if (fAutoSize == value)
+    if (autoSize_ == value)
         return;
-    fAutoSize = value;
+    autoSize_ = value;
     Realign();
 }
 
@@ -265,11 +265,11 @@ bool TAlignPanel::AutoSizesWidth() const {
 }
 
 void TAlignPanel::DisableAlign() {
-    ++fAlignDisableCount;
+    ++alignDisableCount_;
 }
 
 void TAlignPanel::EnableAlign() {
-    if (fAlignDisableCount == 0 || --fAlignDisableCount > 0)
+    if (alignDisableCount_ == 0 || --alignDisableCount_ > 0)
         return;
     Realign();
     layout_->activate();
@@ -307,7 +307,7 @@ bool TAlignPanel::event(QEvent* event) {
 }
 
 void TAlignPanel::ApplyOwnAutoSize() {
-    if (!fAutoSize || (parentWidget() && parentWidget()->layout()))
+    if (!autoSize_ || (parentWidget() && parentWidget()->layout()))
         return;
     const int w = AutoSizesWidth() ? layout_->ContentWidth() : width();
     const QSize wanted(w, layout_->ContentHeight(w));

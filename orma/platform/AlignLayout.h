@@ -75,7 +75,7 @@ public:
     [[nodiscard]] TAlign Align() const { return WidgetAlign(this); }
     virtual void SetAlign(TAlign value);
 
-    [[nodiscard]] bool AutoSize() const { return fAutoSize; }
+    [[nodiscard]] bool AutoSize() const { return autoSize_; }
     virtual void SetAutoSize(bool value);
     // Auto size changes the width too unless the panel is stretched across (top or bottom aligned).
     [[nodiscard]] bool AutoSizesWidth() const;
@@ -84,7 +84,7 @@ public:
     // last EnableAlign places them at once.
     void DisableAlign();
     void EnableAlign();
-    [[nodiscard]] bool AlignDisabled() const { return fAlignDisableCount > 0; }
+    [[nodiscard]] bool AlignDisabled() const { return alignDisableCount_ > 0; }
     // Asks for the children to be placed again (and the automatic size to be recomputed).
     void Realign();
 
@@ -105,8 +105,8 @@ private:
     void ApplyOwnAutoSize();
 
     TAlignLayout* layout_;
-    bool fAutoSize = false;
-    int fAlignDisableCount = 0;
+    bool autoSize_ = false;
+    int alignDisableCount_ = 0;
 };
 
 } // namespace orma

@@ -50,7 +50,7 @@ protected:
     bool FireInputEvents(QWidget& control, QEvent* event);
 
 private:
-    Qt::MouseButtons fPressedHere;
+    Qt::MouseButtons pressedHere_;
 };
 
 } // namespace orma

@@ -3,6 +3,7 @@
 #include "orma/platform/DefaultBrowser.h"
 #include "orma/platform/ExplainedError.h"
 #include "tests/auth/AuthTestSupport.h"
+#include "tests/support/WaitFor.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -16,7 +17,7 @@
 namespace orma::test {
 namespace {
 
-const QString Address =
+const QString kAddress =
     QStringLiteral("https://login.example.test/organizations/adminconsent?response_type=code&state=e0E%3D");
 
 // Records what the default browser is asked to open, in place of the system browser.
@@ -49,7 +50,7 @@ protected:
     // Navigates and runs user inside the modal loop.
     void NavigateAndThen(const std::function<void()>& user) {
         QTimer::singleShot(0, &window_, [&] {
-            if (!QTest::qWaitFor([&] { return window_.isVisible(); }, 10000)) {
+            if (!test::WaitFor([&] { return window_.isVisible(); }, 10000)) {
                 ADD_FAILURE() << "the window was not shown";
                 return;
             }
@@ -59,7 +60,7 @@ protected:
                 window_.reject();
             }
         });
-        window_.Navigate(Address);
+        window_.Navigate(kAddress);
     }
 
     int made_ = 0;
@@ -126,7 +127,7 @@ TEST_F(SystemBrowserWindow, WaitingOffersToOpenAgainAndTheAddressToOpenByHand) {
             if (field->isVisible())
                 addresses << field->text();
         // The address to copy is the authorization address itself, which keeps working.
-        EXPECT_EQ(addresses, QStringList{Address});
+        EXPECT_EQ(addresses, QStringList{kAddress});
         window_.reject();
     });
     // Each opening gets a fresh start address; the authorization address is never handed over.
@@ -156,7 +157,7 @@ TEST_F(SystemBrowserWindow, SaysAtOnceWhenNoBrowserCouldBeStartedAndOffersTheAdd
     EXPECT_TRUE(texts.contains(QStringLiteral("Der Standardbrowser konnte nicht gestartet werden.")))
         << texts.join('\n').toStdString();
     EXPECT_FALSE(texts.contains(QStringLiteral("Die Anmeldung wird im Standardbrowser fortgesetzt.")));
-    EXPECT_EQ(selected, Address) << "the address, selected for Ctrl+C";
+    EXPECT_EQ(selected, kAddress) << "the address, selected for Ctrl+C";
     EXPECT_EQ(recorder_.opened, (QStringList{StartAddress(1), StartAddress(2)}));
 }
 

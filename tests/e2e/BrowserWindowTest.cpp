@@ -2,6 +2,7 @@
 // and a window warmed up ahead is the next one handed out.
 #include "orma/auth/ov_SignInWindow.Loader.h"
 #include "orma/platform/Privileges.h"
+#include "tests/support/WaitFor.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -17,11 +18,11 @@
 namespace orma::test {
 namespace {
 
-const QUrl Blank(QStringLiteral("about:blank"));
-const QString Page = QStringLiteral("data:text/html,<title>Seite</title><p>Anmeldung</p>");
+const QUrl kBlank(QStringLiteral("about:blank"));
+const QString kPage = QStringLiteral("data:text/html,<title>Seite</title><p>Anmeldung</p>");
 // A start address in a scheme that Qt hands to the handlers registered with it (web addresses go to
 // xdg-open), so that the test's recorder stands in for the system browser.
-const QUrl StartAddress(QStringLiteral("data:text/plain,start-0123456789abcdef0123456789abcdef"));
+const QUrl kStartAddress(QStringLiteral("data:text/plain,start-0123456789abcdef0123456789abcdef"));
 constexpr int kWarmUpTimeoutMs = 60000;
 
 // The browser windows that exist, shown or hidden.
@@ -77,10 +78,10 @@ protected:
 };
 
 TEST_F(BrowserWindow, CloseBrowserEndsTheModalLoopWithOK) {
-    NavigateAndThen(Page, [this] { window_->CloseBrowser(); });
+    NavigateAndThen(kPage, [this] { window_->CloseBrowser(); });
     EXPECT_EQ(dialog_->result(), QDialog::Accepted);
     EXPECT_FALSE(dialog_->isVisible());
-    EXPECT_EQ(view_->url(), Blank);
+    EXPECT_EQ(view_->url(), kBlank);
 }
 
 TEST_F(BrowserWindow, EveryUserCloseIsCancelAndBlanksThePage) {
@@ -95,10 +96,10 @@ TEST_F(BrowserWindow, EveryUserCloseIsCancelAndBlanksThePage) {
     };
     for (const auto& [name, close] : closes) {
         SCOPED_TRACE(name);
-        NavigateAndThen(Page, [&, close = close] { close(*dialog_); });
+        NavigateAndThen(kPage, [&, close = close] { close(*dialog_); });
         EXPECT_EQ(dialog_->result(), QDialog::Rejected);
         EXPECT_FALSE(dialog_->isVisible());
-        EXPECT_EQ(view_->url(), Blank);
+        EXPECT_EQ(view_->url(), kBlank);
     }
 }
 
@@ -116,7 +117,7 @@ TEST_F(BrowserWindow, OuterSizeAndCaptionAreTheAuthenticatorsAndTheDesignedSizeO
     window_->SetOuterSize(1000, 900);
     window_->SetCaption(QStringLiteral("Anmelden"));
     QSize shownFrame;
-    NavigateAndThen(Page, [&] {
+    NavigateAndThen(kPage, [&] {
         shownFrame = dialog_->frameGeometry().size();
         dialog_->close();
     });
@@ -141,13 +142,13 @@ TEST_F(BrowserWindow, AnEmptyCaptionGivesATitleMadeFromTheProgramsWindowTitle) {
 TEST_F(BrowserWindow, AKeptWindowTheUserMovedAndResizedIsShownAgainUnchanged) {
     window_->SetOuterSize(1000, 900);
     QRect userGeometry;
-    NavigateAndThen(Page, [&] {
+    NavigateAndThen(kPage, [&] {
         dialog_->setGeometry(dialog_->x() + 40, dialog_->y() + 30, 700, 500);
         userGeometry = dialog_->geometry();
         dialog_->close();
     });
     QRect shownAgain;
-    NavigateAndThen(Page, [&] {
+    NavigateAndThen(kPage, [&] {
         shownAgain = dialog_->geometry();
         dialog_->close();
     });
@@ -169,7 +170,7 @@ protected:
         BrowserWindow::SetUp();
         QDesktopServices::setUrlHandler(QStringLiteral("data"), &recorder_, "Open");
         // The system browser is handed a start address, never the page's own address.
-        window_->SetStartAddressMaker([] { return StartAddress.toString(); });
+        window_->SetStartAddressMaker([] { return kStartAddress.toString(); });
     }
     void TearDown() override { QDesktopServices::unsetUrlHandler(QStringLiteral("data")); }
 
@@ -184,7 +185,7 @@ protected:
 };
 
 TEST_F(BrowserWindowChoice, IsVisibleAndReachedWithTheKeyboardWhileThePageHasTheFocus) {
-    NavigateAndThen(Page, [&] {
+    NavigateAndThen(kPage, [&] {
         QPushButton* choice = Button(QStringLiteral("Im Standardbrowser anmelden"));
         ASSERT_NE(choice, nullptr);
         EXPECT_TRUE(choice->focusPolicy() & Qt::TabFocus);
@@ -195,8 +196,8 @@ TEST_F(BrowserWindowChoice, IsVisibleAndReachedWithTheKeyboardWhileThePageHasThe
         ASSERT_TRUE(view_->isAncestorOf(QApplication::focusWidget()));
         QTest::keyClick(dialog_->windowHandle(), Qt::Key_S, Qt::AltModifier);
         // A shortcut clicks its button with a short animation.
-        (void)QTest::qWaitFor([&] { return !recorder_.opened.isEmpty(); }, 5000);
-        EXPECT_EQ(recorder_.opened, QList<QUrl>{StartAddress});
+        (void)test::WaitFor([&] { return !recorder_.opened.isEmpty(); }, 5000);
+        EXPECT_EQ(recorder_.opened, QList<QUrl>{kStartAddress});
         dialog_->close();
     });
 }
@@ -209,13 +210,13 @@ TEST_F(BrowserWindowChoice, OpensTheSameAddressThenWaitsForTheRedirectOrACancel)
         recorder_.opened.clear();
         bool webViewShown = false;
         QUrl pageWhileWaiting;
-        NavigateAndThen(Page, [&, end = std::string(end)] {
+        NavigateAndThen(kPage, [&, end = std::string(end)] {
             webViewShown = view_->isVisible();
             QTest::mouseClick(Button(QStringLiteral("Im Standardbrowser anmelden")), Qt::LeftButton);
             QPushButton* cancel = Button(QStringLiteral("Abbrechen"));
             ASSERT_NE(cancel, nullptr) << "the window does not say that it waits";
             EXPECT_FALSE(view_->isVisible());
-            (void)QTest::qWaitFor([&] { return view_->url() == Blank; }, 10000);
+            (void)test::WaitFor([&] { return view_->url() == kBlank; }, 10000);
             pageWhileWaiting = view_->url();
             if (end == "CloseBrowser")
                 window_->CloseBrowser();
@@ -224,8 +225,8 @@ TEST_F(BrowserWindowChoice, OpensTheSameAddressThenWaitsForTheRedirectOrACancel)
         });
         // A kept window shows the sign-in page again, not its wait.
         EXPECT_TRUE(webViewShown);
-        EXPECT_EQ(recorder_.opened, QList<QUrl>{StartAddress});
-        EXPECT_EQ(pageWhileWaiting, Blank) << "one sign-in at a time";
+        EXPECT_EQ(recorder_.opened, QList<QUrl>{kStartAddress});
+        EXPECT_EQ(pageWhileWaiting, kBlank) << "one sign-in at a time";
         EXPECT_EQ(dialog_->result(), result);
         EXPECT_FALSE(dialog_->isVisible());
     }
@@ -237,12 +238,12 @@ TEST_F(BrowserWindow, AWarmedUpWindowWaitsOnTheBlankPageAndIsTheNextOneHandedOut
     LoadBrowserWindowFactory().WarmUp(); // a second call while warming makes no second window
     EXPECT_EQ(BrowserDialogs().size(), before.size()) << "the warm-up ran before the event loop did";
     QDialog* warm = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(test::WaitFor(
         [&] {
             for (QDialog* dialog : BrowserDialogs())
                 if (std::find(before.begin(), before.end(), dialog) == before.end())
                     warm = dialog;
-            return warm && warm->findChild<QWebEngineView*>()->url() == Blank;
+            return warm && warm->findChild<QWebEngineView*>()->url() == kBlank;
         },
         kWarmUpTimeoutMs));
     QTest::qWait(100); // any further step would show as a second window
@@ -251,7 +252,7 @@ TEST_F(BrowserWindow, AWarmedUpWindowWaitsOnTheBlankPageAndIsTheNextOneHandedOut
 
     TakeNextWindow();
     EXPECT_EQ(dialog_, warm);
-    NavigateAndThen(Page, [this] { window_->CloseBrowser(); });
+    NavigateAndThen(kPage, [this] { window_->CloseBrowser(); });
     EXPECT_EQ(dialog_->result(), QDialog::Accepted);
 }
 
@@ -261,7 +262,7 @@ TEST_F(BrowserWindow, AWindowAskedForDuringTheWarmUpEndsIt) {
     const size_t taken = BrowserDialogs().size();
     QTest::qWait(500);
     EXPECT_EQ(BrowserDialogs().size(), taken) << "the warm-up went on after the window was taken";
-    NavigateAndThen(Page, [this] { window_->CloseBrowser(); });
+    NavigateAndThen(kPage, [this] { window_->CloseBrowser(); });
     EXPECT_EQ(dialog_->result(), QDialog::Accepted);
 }
 

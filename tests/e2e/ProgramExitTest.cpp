@@ -5,6 +5,7 @@
 #include "app/MS365_ORMA_Admin_consent.MainForm.h"
 #include "tests/e2e/ProgramDriver.h"
 #include "tests/e2e/StandInBrowser.h"
+#include "tests/support/WaitFor.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -138,9 +139,9 @@ TEST(ProgramExit, LeavesNoPortNoWebEngineAndNoWarningWhileTheBrowserItStartedRun
         EXPECT_TRUE(next.listen(address, kPort))
             << address.toString().toStdString() << ": " << next.errorString().toStdString();
     }
-    EXPECT_TRUE(QTest::qWaitFor([] { return !WebEngineLeft(); }, kEndTimeoutMs));
+    EXPECT_TRUE(test::WaitFor([] { return !WebEngineLeft(); }, kEndTimeoutMs));
     standIn.Release();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return NoneAdoptedBut(childrenBefore); }, kEndTimeoutMs));
+    EXPECT_TRUE(test::WaitFor([&] { return NoneAdoptedBut(childrenBefore); }, kEndTimeoutMs));
 }
 
 } // namespace

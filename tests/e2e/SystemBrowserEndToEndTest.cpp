@@ -7,6 +7,7 @@
 #include "tests/e2e/ProgramDriver.h"
 #include "tests/e2e/StandInBrowser.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/WaitFor.h"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -36,7 +37,7 @@ void ChooseTheSystemBrowser(QDialog* browser) {
 // The address shown for copying on the window's wait for the system browser, once it is shown.
 QString AddressToCopy(QDialog* browser) {
     QString text;
-    (void)QTest::qWaitFor(
+    (void)test::WaitFor(
         [&] {
             const auto* address = browser->findChild<QLineEdit*>();
             text = address ? address->text() : QString();
@@ -50,11 +51,11 @@ QString AddressToCopy(QDialog* browser) {
 std::string TargetOf(const QString& address) {
     const QUrl url(address);
     return url.path(QUrl::FullyEncoded).toStdString() +
-           (url.hasQuery() ? "?" + url.query(QUrl::FullyEncoded).toStdString() : std::string());
+           (url.hasQuery() ? '?' + url.query(QUrl::FullyEncoded).toStdString() : std::string());
 }
 
-const std::string NoLongerCurrent = "Diese Anmeldung ist nicht mehr aktuell";
-const std::string UsedStartAddress = "Diese Startadresse ist nicht mehr g\xC3\xBCltig";
+const std::string kNoLongerCurrent = "Diese Anmeldung ist nicht mehr aktuell";
+const std::string kUsedStartAddress = "Diese Startadresse ist nicht mehr g\xC3\xBCltig";
 
 // The authorization address of the consent page that the window shows, once it shows it.
 QString ShownPageAddress(QDialog* browser) {
@@ -69,7 +70,7 @@ struct TEnding {
     QString (*end)(QDialog* browser);
 };
 
-const std::vector<TEnding> Endings = {
+const std::vector<TEnding> kEndings = {
     {"close button",
      [](QDialog* browser) {
          const QString address = ShownPageAddress(browser);
@@ -109,14 +110,14 @@ TEST_P(LateAnswer, AfterTheSignInEndedChangesNothing) {
     for (const std::string& query : {"admin_consent=True&tenant=" + kTenant.toStdString(),
                                      std::string("error=access_denied&error_description=D")}) {
         const THttpAnswer answer = Send("GET", port, "/?" + query + "&state=" + state);
-        EXPECT_EQ(Heading(answer.body), NoLongerCurrent) << query;
+        EXPECT_EQ(Heading(answer.body), kNoLongerCurrent) << query;
     }
     RunQueuedWork();
     EXPECT_TRUE(form->Edit1->text().isEmpty());
     EXPECT_TRUE(ShownErrors().isEmpty()) << ShownErrors().join('\n').toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, LateAnswer, ::testing::ValuesIn(Endings), TRowName());
+INSTANTIATE_TEST_SUITE_P(Table, LateAnswer, ::testing::ValuesIn(kEndings), TRowName());
 
 TEST_F(SystemBrowserEndToEnd, TheStateStandsOnNoCommandLineAndTheStartAddressWorksOnce) {
     standIn.SetDecision("accept");
@@ -141,7 +142,7 @@ TEST_F(SystemBrowserEndToEnd, TheStateStandsOnNoCommandLineAndTheStartAddressWor
     const THttpAnswer again = Send("GET", port, TargetOf(started[0]));
     EXPECT_EQ(again.status, 200);
     EXPECT_EQ(again.header("Location"), "");
-    EXPECT_EQ(Heading(again.body), UsedStartAddress);
+    EXPECT_EQ(Heading(again.body), kUsedStartAddress);
     RunQueuedWork();
     EXPECT_EQ(form->Edit1->text(), kTenant);
     EXPECT_TRUE(ShownErrors().isEmpty()) << ShownErrors().join('\n').toStdString();
@@ -152,7 +153,7 @@ TEST_F(SystemBrowserEndToEnd, OpeningTheBrowserAgainHandsItAFreshStartAddress) {
     QStringList started;
     ClickSignIn([&](QDialog* browser) {
         ChooseTheSystemBrowser(browser);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return standIn.Addresses().size() == 1; }, 30000));
+        ASSERT_TRUE(test::WaitFor([&] { return standIn.Addresses().size() == 1; }, 30000));
         QPushButton* reopen = nullptr;
         for (QPushButton* button : browser->findChildren<QPushButton*>())
             if (button->isVisible() &&
@@ -160,11 +161,11 @@ TEST_F(SystemBrowserEndToEnd, OpeningTheBrowserAgainHandsItAFreshStartAddress) {
                 reopen = button;
         ASSERT_NE(reopen, nullptr);
         QTest::mouseClick(reopen, Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return standIn.Addresses().size() == 2; }, 30000));
+        ASSERT_TRUE(test::WaitFor([&] { return standIn.Addresses().size() == 2; }, 30000));
         started = standIn.Addresses();
         // The earlier address no longer works; the fresh one does, once.
         const std::uint16_t port = form->Auth()->DefaultPort();
-        EXPECT_EQ(Heading(Send("GET", port, TargetOf(started[0])).body), UsedStartAddress);
+        EXPECT_EQ(Heading(Send("GET", port, TargetOf(started[0])).body), kUsedStartAddress);
         EXPECT_EQ(Send("GET", port, TargetOf(started[1])).status, 303);
         browser->close();
     });

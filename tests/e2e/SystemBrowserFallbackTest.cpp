@@ -6,6 +6,7 @@
 #include "tests/auth/AuthTestSupport.h"
 #include "tests/e2e/ProgramDriver.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/WaitFor.h"
 #include "tools/loopback/LoopbackClients.h"
 
 #include <QDialog>
@@ -101,7 +102,7 @@ TEST_F(SystemBrowserFallback, AnAnswerWithAnErrorAndATenantChangesNoField) {
         ASSERT_NE(choice, nullptr);
         QTest::mouseClick(choice, Qt::LeftButton);
         QString address;
-        ASSERT_TRUE(QTest::qWaitFor(
+        ASSERT_TRUE(test::WaitFor(
             [&] {
                 const auto* shown = window->findChild<QLineEdit*>();
                 address = shown ? shown->text() : QString();

@@ -2,6 +2,7 @@
 // processes of this user and of the user nobody, through each of the system's tables.
 #include "orma/platform/SocketOwner.h"
 
+#include "tests/support/WaitFor.h"
 #include "tools/loopback/LoopbackClients.h"
 
 #include <QFile>
@@ -106,7 +107,7 @@ TEST_P(SocketOwner, APeerSocketThatIsGoneOrNeverWasIsNoOnesOwn) {
     // The client closes first, so its end waits out TIME_WAIT, which the kernel reports as user 0.
     client.abort();
     accepted->abort();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return PeersOfOwnUser({ends}) == std::vector<bool>{false}; }, 10000));
+    EXPECT_TRUE(test::WaitFor([&] { return PeersOfOwnUser({ends}) == std::vector<bool>{false}; }, 10000));
     TTcpConnection never = ends;
     never.peer.port = 1;
     EXPECT_EQ(PeersOfOwnUser({never}), std::vector<bool>{false});

@@ -16,9 +16,9 @@ QTemporaryDir& TempDir() {
     return dir;
 }
 
-class ProgramEnvironment : public ::testing::Environment {
+class TProgramEnvironment : public ::testing::Environment {
 public:
-    ProgramEnvironment(int& argc, char** argv) : argc_(argc), argv_(argv) {}
+    TProgramEnvironment(int& argc, char** argv) : argc_(argc), argv_(argv) {}
     void SetUp() override {
         sequence_ = std::make_unique<TStartupSequence>(argc_, argv_, ProgramModules());
         RecordShownErrors();
@@ -75,6 +75,6 @@ int main(int argc, char** argv) {
     // Settings written by tests go to a private folder, never to the user's own configuration.
     qputenv("XDG_CONFIG_HOME", orma::test::TempFolder().toLocal8Bit());
     static int qtArgc = argc;
-    ::testing::AddGlobalTestEnvironment(new orma::test::ProgramEnvironment(qtArgc, argv));
+    ::testing::AddGlobalTestEnvironment(new orma::test::TProgramEnvironment(qtArgc, argv));
     return RUN_ALL_TESTS();
 }
