@@ -18,13 +18,13 @@ namespace {
 constexpr std::size_t kAcceptBatch = 64;
 constexpr auto kAcceptRetry = std::chrono::milliseconds(50);
 
-std::atomic<int> injectedSetupFailures{0};
+std::atomic<int> gInjectedSetupFailures{0};
 
 // Stands for a failed allocation of one connection's resources, when a test asked for one.
 void ConsumeInjectedFault() {
-    int pending = injectedSetupFailures.load();
+    int pending = gInjectedSetupFailures.load();
     while (pending > 0)
-        if (injectedSetupFailures.compare_exchange_weak(pending, pending - 1))
+        if (gInjectedSetupFailures.compare_exchange_weak(pending, pending - 1))
             throw std::bad_alloc();
 }
 
@@ -366,7 +366,7 @@ std::string THttpServer::ReasonPhrase(int status) {
 }
 
 void THttpServer::FailNextConnectionSetups(int count) {
-    injectedSetupFailures = count;
+    gInjectedSetupFailures = count;
 }
 
 } // namespace orma

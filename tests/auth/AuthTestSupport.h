@@ -25,7 +25,7 @@ namespace orma::test {
 
 using loopback::FreePort;
 using loopback::RawExchange;
-using loopback::TTricklingClients;
+using loopback::THeldConnections;
 
 // What happened to the test's browser windows, in order: "shown", "closed" (CloseBrowser),
 // "user-closed", "destroyed", plus whatever the test's event handlers add.

@@ -84,7 +84,7 @@ protected:
 
 TEST_F(ListenerBounds, TricklingClientsPinNoThreadsAndARedirectStillGetsThrough) {
     const std::optional<int> threadsBefore = ThreadCount();
-    TTricklingClients tricklers(port_, 300);
+    THeldConnections tricklers(port_, 300);
     ASSERT_TRUE(WaitFor([&] { return tricklers.Joined() == 300; }, 10s)) << tricklers.Joined();
 
     EXPECT_TRUE(RedirectHandled(1));
@@ -104,7 +104,7 @@ TEST_F(ListenerBounds, AValidRedirectGetsThroughFourThousandTricklingConnections
     constexpr int kFlood = 4000;
     const std::optional<int> threadsBefore = ThreadCount();
     TResidentMemoryPeak memory;
-    TTricklingClients tricklers(port_, kFlood, 1s);
+    THeldConnections tricklers(port_, kFlood, THeldConnections::TKind::Trickle, 1s);
     ASSERT_TRUE(WaitFor([&] { return tricklers.Joined() == kFlood; }, 60s)) << tricklers.Joined();
     EXPECT_TRUE(RedirectHandled(4, kFloodRedirectLimit));
     if (threadsBefore) {
@@ -116,7 +116,7 @@ TEST_F(ListenerBounds, AValidRedirectGetsThroughFourThousandTricklingConnections
 }
 
 TEST_F(ListenerBounds, DestroyingTheAuthenticatorWhileClientsTrickleReturns) {
-    TTricklingClients tricklers(port_, 3);
+    THeldConnections tricklers(port_, 3);
     ASSERT_TRUE(WaitFor([&] { return tricklers.Connected() == 3; }, 10s));
     // Until the clients have written two bytes each (the second one interval after the first), so
     // that the listener holds three requests it has begun to read.

@@ -1,7 +1,6 @@
 // Only the user's own processes answer the sign-in: a real listener on loopback, requests from another
 // user's process (the user nobody, through setpriv) and from another process of this user.
-#include "orma/auth/ov_Microsoft365_OAuth.h"
-#include "tests/auth/AuthTestSupport.h"
+#include "tests/auth/ConsentFixture.h"
 
 #include <QSet>
 #include <QUrl>
@@ -20,21 +19,8 @@ const std::string kDefaultPage = "<HTML><BODY><B>200 OK</B></BODY></HTML>";
 const QString kTenant = QStringLiteral("0f1e2d3c-4b5a-4978-8796-a5b4c3d2e1f0");
 const QString kForeignTenant = QStringLiteral("66666666-6666-4666-8666-666666666666");
 
-class ListenerPeers : public ::testing::Test {
+class ListenerPeers : public TConsentFixture {
 protected:
-    void SetUp() override {
-        auth_.SetDefaultPort(port_);
-        auth_.SetAuthorizationEndpoint(QStringLiteral("https://login.example.test/{tenant}/adminconsent"));
-        auth_.SetClientID(QStringLiteral("client-1"));
-        auth_.SetBrowserWindowFactory(&factory_);
-        auth_.OnTenantChanged = [this](QObject*, const QString& tenant) {
-            log_.events << "tenant " + tenant;
-        };
-        auth_.OnOAuthError = [this](QObject*, Tov_OAuth20_ErrorType, const QString& error, const QString&) {
-            log_.events << "error " + error;
-        };
-    }
-
     static void NeedOtherUser() {
         if (const QString why = loopback::WhyNoOtherUser(); !why.isEmpty())
             GTEST_SKIP() << "no client of another user: " << why.toStdString();
@@ -45,11 +31,6 @@ protected:
         return ParsedAnswer(
             RunClient(user, {"request", address, QString::number(port_), QString::fromStdString(target)}));
     }
-
-    std::uint16_t port_ = FreePort();
-    TBrowserLog log_;
-    TRecordingBrowserFactory factory_{log_};
-    Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator auth_;
 };
 
 // Another user's process that learnt the start address (from a command line) or the state gets the

@@ -1,6 +1,5 @@
 // The consent redirect as it reaches a real listener on loopback from a real HTTP client.
-#include "orma/auth/ov_Microsoft365_OAuth.h"
-#include "tests/auth/AuthTestSupport.h"
+#include "tests/auth/ConsentFixture.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -9,25 +8,8 @@
 namespace orma::test {
 namespace {
 
-class ConsentRedirect : public ::testing::Test {
+class ConsentRedirect : public TConsentFixture {
 protected:
-    void SetUp() override {
-        auth_.SetDefaultPort(port_);
-        auth_.SetAuthorizationEndpoint(QStringLiteral("https://login.example.test/{tenant}/adminconsent"));
-        auth_.SetClientID(QStringLiteral("client-1"));
-        auth_.SetBrowserWindowFactory(&factory_);
-        auth_.OnOAuthError = [this](QObject* sender, Tov_OAuth20_ErrorType type, const QString& error,
-                                    const QString& description) {
-            EXPECT_EQ(sender, &auth_);
-            EXPECT_EQ(type, Tov_OAuth20_ErrorType::etAuthError);
-            log_.events << QStringLiteral("error %1 | %2").arg(error, description);
-        };
-        auth_.OnTenantChanged = [this](QObject* sender, const QString& tenant) {
-            EXPECT_EQ(sender, &auth_);
-            log_.events << QStringLiteral("tenant ") + tenant;
-        };
-    }
-
     // target with "{state}" and "{port}" filled in.
     std::string Filled(std::string target, const QString& url) const {
         for (const auto& [name, value] : {std::pair<std::string, std::string>{"{state}", StateIn(url)},
@@ -57,10 +39,6 @@ protected:
         return log_.events;
     }
 
-    std::uint16_t port_ = FreePort();
-    TBrowserLog log_;
-    TRecordingBrowserFactory factory_{log_};
-    Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator auth_;
     std::vector<std::string> answers_;
 };
 

@@ -325,7 +325,7 @@ TEST(ProgramProcess, ClosingTheMainWindowEndsTheProcessWhileClientsTrickle) {
         kPageTimeoutMs);
     ASSERT_TRUE(listening && output.contains(kListeningLine)) << output.toStdString();
 
-    test::TTricklingClients tricklers(port, 3);
+    test::THeldConnections tricklers(port, 3);
     ASSERT_TRUE(test::WaitFor([&] { return tricklers.Connected() == 3; }, 10000));
     // Two bytes each (the second one interval after the first): the program holds three requests it has
     // begun to read.
