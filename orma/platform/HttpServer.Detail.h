@@ -100,7 +100,8 @@ private:
 
     [[nodiscard]] bool ChecksPeers() const { return limits_.otherUsersConnections > 0; }
     void WaitForConnections(std::size_t binding);
-    void TakeConnections(std::size_t binding);
+    void AcceptLater(std::size_t binding);
+    void TakeConnections(std::size_t binding, std::vector<tcp::socket> accepted);
     [[nodiscard]] std::vector<TPeerUser> PeerUsers(const std::vector<tcp::socket>& sockets) const;
     void AdmitWaiting();
     void AdmitOtherUsers(tcp::socket socket, std::size_t binding);

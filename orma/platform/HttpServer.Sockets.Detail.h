@@ -22,5 +22,9 @@ inline constexpr TNativeSocket kNoSocket = static_cast<TNativeSocket>(-1);
 // Whether an accept failure concerns only the connection that was being accepted.
 [[nodiscard]] bool EndsOnlyThatConnection(const std::error_code& error);
 void CloseNativeSocket(TNativeSocket socket);
+#ifdef _WIN32
+// Makes a socket that the system created (AcceptEx) uninheritable.
+void MakeSocketPrivate(TNativeSocket socket);
+#endif
 
 } // namespace orma

@@ -34,8 +34,12 @@ TNativeSocket AcceptPrivate(TNativeSocket listening, std::error_code& error) {
         return kNoSocket;
     }
     // An accepted socket takes its listener's attributes, but the handle flag is set to be sure.
-    SetHandleInformation(reinterpret_cast<HANDLE>(socket), HANDLE_FLAG_INHERIT, 0);
+    MakeSocketPrivate(socket);
     return socket;
+}
+
+void MakeSocketPrivate(TNativeSocket socket) {
+    SetHandleInformation(reinterpret_cast<HANDLE>(socket), HANDLE_FLAG_INHERIT, 0);
 }
 
 bool EndsOnlyThatConnection(const std::error_code& error) {

@@ -131,24 +131,52 @@ void THttpServerCore::Start() {
 }
 
 void THttpServerCore::WaitForConnections(std::size_t binding) {
-    bindings_[binding]->paused = false;
-    bindings_[binding]->acceptor.async_wait(tcp::acceptor::wait_read, [this, binding](const error_code& ec) {
-        if (ec != net::error::operation_aborted)
-            TakeConnections(binding);
+    TBinding& from = *bindings_[binding];
+    from.paused = false;
+#ifdef _WIN32
+    // An I/O completion port cannot wait for a listening socket to become readable: the first
+    // connection comes through AcceptEx, made uninheritable at once (nothing in the program starts a
+    // process that inherits handles meanwhile), the rest of the batch as elsewhere.
+    from.acceptor.async_accept([this, binding](const error_code& ec, tcp::socket socket) {
+        if (ec == net::error::operation_aborted)
+            return;
+        if (ec)
+            return AcceptLater(binding);
+        MakeSocketPrivate(socket.native_handle());
+        std::vector<tcp::socket> first;
+        first.push_back(std::move(socket));
+        TakeConnections(binding, std::move(first));
+    });
+#else
+    from.acceptor.async_wait(tcp::acceptor::wait_read, [this, binding](const error_code& ec) {
+        if (ec == net::error::operation_aborted)
+            return;
+        if (ec)
+            return AcceptLater(binding);
+        TakeConnections(binding, {});
+    });
+#endif
+}
+
+// Out of file descriptors or similar: tried again shortly rather than spinning or giving up.
+void THttpServerCore::AcceptLater(std::size_t binding) {
+    TBinding& from = *bindings_[binding];
+    from.retry.expires_after(kAcceptRetry);
+    from.retry.async_wait([this, binding](const error_code& waited) {
+        if (!waited)
+            WaitForConnections(binding);
     });
 }
 
 // Accepts what is waiting, up to a batch: the user's own connections queue for a slot, other users'
 // are admitted among themselves or closed, never kept waiting in front of the user's.
-void THttpServerCore::TakeConnections(std::size_t binding) {
+void THttpServerCore::TakeConnections(std::size_t binding, std::vector<tcp::socket> accepted) {
     TBinding& from = *bindings_[binding];
-    std::vector<tcp::socket> accepted;
     bool retryLater = false;
     while (accepted.size() < kAcceptBatch) {
         std::error_code failure;
         const TNativeSocket native = AcceptPrivate(from.acceptor.native_handle(), failure);
         if (native == kNoSocket) {
-            // Out of file descriptors or similar: try again shortly rather than spin or give up.
             retryLater = failure != std::errc::operation_would_block && !EndsOnlyThatConnection(failure);
             if (retryLater || failure == std::errc::operation_would_block)
                 break;
@@ -170,17 +198,12 @@ void THttpServerCore::TakeConnections(std::size_t binding) {
             from.waiting.push_back({std::move(accepted[i]), users[i]});
     }
     AdmitWaiting();
-    if (!from.waiting.empty()) {
+    if (!from.waiting.empty())
         from.paused = true; // AdmitWaiting goes on once a slot is free
-        return;
-    }
-    if (!retryLater)
-        return WaitForConnections(binding);
-    from.retry.expires_after(kAcceptRetry);
-    from.retry.async_wait([this, binding](const error_code& waited) {
-        if (!waited)
-            WaitForConnections(binding);
-    });
+    else if (retryLater)
+        AcceptLater(binding);
+    else
+        WaitForConnections(binding);
 }
 
 std::vector<TPeerUser> THttpServerCore::PeerUsers(const std::vector<tcp::socket>& sockets) const {
