@@ -1,11 +1,8 @@
 // The redirect listener against hostile local clients on raw sockets: slow, huge, many at once, or
 // arriving when resources fail. Through all of them a valid consent redirect is still handled.
-#include "orma/auth/ov_Microsoft365_OAuth.h"
 #include "orma/platform/HttpServer.h"
-#include "tests/auth/AuthTestSupport.h"
+#include "tests/auth/ListenerBoundsFixture.h"
 
-#include <QHostAddress>
-#include <QTcpSocket>
 #include <gtest/gtest.h>
 
 namespace orma::test {
@@ -14,73 +11,9 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr long long kMiB = 1024 * 1024;
-// What each check below may take before the test fails instead of waiting on.
-constexpr auto kRedirectLimit = 2s;
-// Only a bound after which the test gives up: the time itself is the benchmark's to report.
-constexpr auto kFloodRedirectLimit = 60s;
 constexpr auto kDestructionLimit = 1500ms;
 // A connection whose SYN the listener's queue dropped is retried after the system's initial 1 s.
 constexpr auto kBeforeFirstSynRetry = 900ms;
-
-class ListenerBounds : public ::testing::Test {
-protected:
-    // Connects, waits as a slow client would (a browser's preconnected socket, say), then sends.
-    QByteArray DelayedExchange(const std::string& address, const QByteArray& request,
-                               std::chrono::milliseconds beforeSending) const {
-        QTcpSocket socket;
-        socket.connectToHost(QHostAddress(QString::fromStdString(address)), port_);
-        if (!socket.waitForConnected(5000))
-            return {};
-        // The client's own pause: what the test is about, not a wait for a condition.
-        std::this_thread::sleep_for(beforeSending);
-        socket.write(request);
-        QByteArray answer;
-        while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(5000))
-            answer += socket.readAll();
-        return answer + socket.readAll();
-    }
-
-    void SetUp() override {
-        auth_->SetDefaultPort(port_);
-        auth_->SetAuthorizationEndpoint(QStringLiteral("https://login.example.test/{tenant}/adminconsent"));
-        auth_->SetClientID(QStringLiteral("client-1"));
-        auth_->SetBrowserWindowFactory(&factory_);
-        auth_->OnTenantChanged = [this](QObject*, const QString& tenant) { tenants_ << tenant; };
-        // The user closes the window at once; the listener stays on.
-        auth_->Authenticate();
-    }
-
-    // A sign-in whose valid consent redirect comes from another thread, to address, after the client
-    // has waited beforeSending: answered 200 and its tenant event raised on this thread, within limit.
-    [[nodiscard]] bool RedirectHandled(int tenant, std::chrono::milliseconds limit = kRedirectLimit,
-                                       const std::string& address = "127.0.0.1",
-                                       std::chrono::milliseconds beforeSending = {}) {
-        const QString id = QStringLiteral("00000000-0000-4000-8000-%1").arg(tenant, 12, 10, QLatin1Char('0'));
-        bool handled = false;
-        log_.whileShown = [&](const QString& url) {
-            const std::string state = StateIn(url);
-            std::atomic<int> status{0};
-            const QByteArray request = QByteArray::fromStdString(
-                "GET /?admin_consent=True&tenant=" + id.toStdString() + "&state=" + state +
-                " HTTP/1.1\r\nHost: " + ListenerHost(port_) + "\r\nConnection: close\r\n\r\n");
-            std::thread client(
-                [&] { status = ParsedAnswer(DelayedExchange(address, request, beforeSending)).status; });
-            handled = WaitFor([&] { return status != 0 && tenants_.contains(id); }, limit);
-            client.join();
-            handled = handled && status == 200;
-        };
-        auth_->Authenticate();
-        log_.whileShown = nullptr;
-        return handled;
-    }
-
-    std::uint16_t port_ = FreePort();
-    TBrowserLog log_;
-    TRecordingBrowserFactory factory_{log_};
-    std::unique_ptr<Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator> auth_ =
-        std::make_unique<Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator>();
-    QStringList tenants_;
-};
 
 TEST_F(ListenerBounds, TricklingClientsPinNoThreadsAndARedirectStillGetsThrough) {
     const std::optional<int> threadsBefore = ThreadCount();
@@ -188,74 +121,6 @@ TEST_F(ListenerBounds, BurstBeyondTheCapIsAnsweredBeforeASynRetry) {
         std::count_if(answers.begin(), answers.end(), [](const THttpAnswer& a) { return a.status == 200; }),
         64);
     EXPECT_TRUE(RedirectHandled(1));
-}
-
-using loopback::TClientProcess;
-using TUser = TClientProcess::TUser;
-
-// Connections held against the listener by a process of their own, of this user or of another one.
-struct TFlood {
-    const char* name;
-    TUser user;
-    const char* kind; // idle, trickle or malformed
-    int count;
-};
-
-class ListenerFlood : public ListenerBounds, public ::testing::WithParamInterface<TFlood> {
-protected:
-    // The flood on 127.0.0.1, all its connections made once.
-    std::unique_ptr<TClientProcess> Flood() {
-        const TFlood& flood = GetParam();
-        auto clients = std::make_unique<TClientProcess>(
-            flood.user, QStringList{"hold", "127.0.0.1", QString::number(port_), QString::number(flood.count),
-                                    flood.kind});
-        EXPECT_TRUE(clients->WaitUntilReady());
-        return clients;
-    }
-};
-
-// Refused connections drain outside the cap; idle and trickling ones are displaced, the oldest idle
-// first, from 127.0.0.1, which holds the most slots; another user's have slots of their own. Through each
-// kind of flood a redirect gets through on either address. Behind another user's flood so does a client
-// that waits before sending (the 10 ms lost 17 of 20 requests; 50 ms is far beyond that); the
-// same user's processes, which may do anything this program may, can still crowd such a client out.
-TEST_P(ListenerFlood, AValidRedirectGetsThroughOnEitherAddress) {
-    if (GetParam().user == TUser::Nobody)
-        if (const QString why = loopback::WhyNoOtherUser(); !why.isEmpty())
-            GTEST_SKIP() << "no client of another user: " << why.toStdString();
-    const std::unique_ptr<TClientProcess> flood = Flood();
-    ASSERT_NE(flood, nullptr);
-    int tenant = 0;
-    for (const char* address : {"::1", "127.0.0.1"}) {
-        EXPECT_TRUE(RedirectHandled(++tenant, kFloodRedirectLimit, address)) << address;
-        if (GetParam().user == TUser::Nobody) {
-            EXPECT_TRUE(RedirectHandled(++tenant, kFloodRedirectLimit, address, 50ms))
-                << address << " waiting";
-        }
-    }
-    const QStringList seen = flood->Finish();
-    EXPECT_TRUE(seen.contains(QStringLiteral("joined %1").arg(GetParam().count)))
-        << seen.join(' ').toStdString();
-}
-
-INSTANTIATE_TEST_SUITE_P(Kinds, ListenerFlood,
-                         ::testing::Values(TFlood{"malformed of this user", TUser::Own, "malformed", 1000},
-                                           TFlood{"malformed of another user", TUser::Nobody, "malformed",
-                                                  1000},
-                                           TFlood{"idle of another user", TUser::Nobody, "idle", 1000},
-                                           TFlood{"idle of this user", TUser::Own, "idle", 1000},
-                                           TFlood{"trickling of this user", TUser::Own, "trickle", 1000}),
-                         test::TRowName());
-
-// 127.0.0.1 and ::1 share the cap: while a thousand connections of this user trickle on 127.0.0.1, a
-// browser's thirty on ::1 (which send a moment after connecting) are displaced by none of them.
-TEST_F(ListenerBounds, ClientsOnTheIPv6LoopbackAreAllAnsweredWhileThousandsTrickleOnIPv4) {
-    TClientProcess flood(TUser::Own, {"hold", "127.0.0.1", QString::number(port_), "1000", "trickle"});
-    ASSERT_TRUE(flood.WaitUntilReady());
-    const std::vector<THttpAnswer> answers = Burst(port_, 30, 10s, "::1", 50ms);
-    EXPECT_EQ(
-        std::count_if(answers.begin(), answers.end(), [](const THttpAnswer& a) { return a.status == 200; }),
-        30);
 }
 
 TEST_F(ListenerBounds, ResourceFailureForOneConnectionDropsOnlyThatOne) {
