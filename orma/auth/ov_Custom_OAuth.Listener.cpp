@@ -45,9 +45,9 @@ QString HolderText(const std::optional<TPortHolder>& holder) {
     if (holder->program.empty() || !holder->processId)
         return user.isEmpty() ? QString()
                               : QStringLiteral("Ein Programm des Benutzers „%1“ hält ihn.").arg(user);
+    // One pass of arg: a program's name is the system's, and may hold a "%2" of its own.
     QString text = QStringLiteral("Das Programm „%1“ (Prozess %2")
-                       .arg(QString::fromStdString(holder->program))
-                       .arg(*holder->processId);
+                       .arg(QString::fromStdString(holder->program), QString::number(*holder->processId));
     if (!user.isEmpty())
         text += QStringLiteral(" des Benutzers „%1“").arg(user);
     return text + QStringLiteral(") hält ihn.");
