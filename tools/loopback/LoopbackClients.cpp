@@ -1,11 +1,14 @@
 #include "tools/loopback/LoopbackClients.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QHostAddress>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <grp.h>
 #include <pwd.h>
 #include <unistd.h>
@@ -39,10 +42,27 @@ QString NobodysGroup() {
     return ::getgrnam("nogroup") ? QStringLiteral("nogroup") : QStringLiteral("nobody");
 }
 
+// The client where the user nobody can run it: the build folder may lie in a folder closed to other
+// users (a home folder), so nobody runs a copy in a folder of its own that everyone may enter. An empty
+// text when the copy cannot be made; nobody's start then fails and says so.
+QString ClientForNobody() {
+    static QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/orma-loopback-XXXXXX"));
+    static const QString copy = [] {
+        const QString path = folder.filePath(QStringLiteral("orma-loopback-client"));
+        const auto everyone = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                              QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+        const bool made = folder.isValid() && QFile::setPermissions(folder.path(), everyone) &&
+                          QFile::copy(QStringLiteral(ORMA_LOOPBACK_CLIENT), path) &&
+                          QFile::setPermissions(path, everyone);
+        return made ? path : QString();
+    }();
+    return copy;
+}
+
 std::pair<QString, QStringList> Command(TClientProcess::TUser user, const QStringList& arguments) {
-    const QString client = QStringLiteral(ORMA_LOOPBACK_CLIENT);
     if (user == TClientProcess::TUser::Own)
-        return {client, arguments};
+        return {QStringLiteral(ORMA_LOOPBACK_CLIENT), arguments};
+    const QString client = ClientForNobody();
     return {QStringLiteral("setpriv"),
             QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=") + NobodysGroup(),
                         QStringLiteral("--clear-groups"), QStringLiteral("--"), client} +
