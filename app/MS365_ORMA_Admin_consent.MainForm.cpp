@@ -81,7 +81,7 @@ TForm55::TForm55() : fBrowserWindows(LoadBrowserWindowFactory) {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setWindowTitle(QStringLiteral("ORMA Admin Consent"));
     setFont(DesignFont(12));
-    setBackgroundRole(QPalette::Button);
+    // The form's button-face colour: Qt's window background (QPalette::Window, the default role).
     setAutoFillBackground(true);
     CreateControls();
     MainScaler()->ScaleFormIfNotScaled(this);

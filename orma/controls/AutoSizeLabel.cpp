@@ -4,12 +4,16 @@
 #include "orma/controls/ov_Band.h"
 #include "orma/graphics/XGraphic.Bitmap.h"
 #include "orma/graphics/XGraphic.h"
+#include "orma/platform/ControlColor.h"
 #include "orma/platform/ImageList.h"
 
 #include <QEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QStyle>
+#include <map>
 #include <memory>
+#include <optional>
 
 namespace orma {
 namespace {
@@ -112,8 +116,9 @@ TAutoSizeLabel::TAutoSizeLabel(QWidget* parent) : QWidget(parent) {
     // every pixel itself and nothing is erased first.
     setAttribute(Qt::WA_OpaquePaintEvent, !fParentBackground);
     SetWidgetAlign(this, TAlign::alTop);
-    if (gAutoSizeLabels)
-        gAutoSizeLabels->Add(this);
+    // Through the accessor: the first label of an application brings the module up.
+    if (TAutoSizeLabels* labels = AutoSizeLabels())
+        labels->Add(this);
 }
 
 TAutoSizeLabel::~TAutoSizeLabel() {
@@ -172,6 +177,14 @@ void TAutoSizeLabel::SetAlignment(TAlignment value) {
         return;
     fAlignment = value;
     ContentChanged();
+}
+
+Qt::Alignment TAutoSizeLabel::alignment() const {
+    return AlignmentToQt(fAlignment) | Qt::AlignTop;
+}
+
+void TAutoSizeLabel::setAlignment(Qt::Alignment value) {
+    SetAlignment(AlignmentFromQt(value));
 }
 
 void TAutoSizeLabel::SetBorderWidth(int value) {
@@ -274,6 +287,7 @@ struct TAutoSizeLabel::TLayoutInputs {
     int imageHeight = 0;
     int descriptionSpace = 0;
     int dpi = 0;
+    Qt::LayoutDirection direction = Qt::LeftToRight;
 
     // A text is the same when it shares its data, as an unchanged caption does, or equals it.
     static bool Same(const QString& a, const QString& b) { return a.isSharedWith(b) || a == b; }
@@ -281,8 +295,14 @@ struct TAutoSizeLabel::TLayoutInputs {
         return Same(a.caption, b.caption) && Same(a.description, b.description) && a.font == b.font &&
                a.textColor == b.textColor && a.alignment == b.alignment && a.border == b.border &&
                a.imageSpace == b.imageSpace && a.imageHeight == b.imageHeight &&
-               a.descriptionSpace == b.descriptionSpace && a.dpi == b.dpi;
+               a.descriptionSpace == b.descriptionSpace && a.dpi == b.dpi && a.direction == b.direction;
     }
+};
+
+struct TAutoSizeLabel::TMeasures {
+    TLayoutInputs inputs;
+    std::map<int, int> heights; // of the content, by the widths laid out
+    std::optional<int> naturalWidth;
 };
 
 struct TAutoSizeLabel::TContentLayout {
@@ -307,6 +327,7 @@ TAutoSizeLabel::TLayoutInputs TAutoSizeLabel::LayoutInputs() const {
     }
     inputs.descriptionSpace = Scaled(fDescriptionSpace);
     inputs.dpi = logicalDpiY();
+    inputs.direction = layoutDirection();
     return inputs;
 }
 
@@ -314,8 +335,11 @@ std::unique_ptr<TAutoSizeLabel::TContentLayout> TAutoSizeLabel::MakeLayout(int w
                                                                            TLayoutInputs inputs) const {
     auto layout = std::make_unique<TContentLayout>();
     const int b = inputs.border;
-    // Laid out where it is drawn: right of the image, inside the border.
-    const QRect r(b + inputs.imageSpace, b, width - 2 * b - inputs.imageSpace, kLayoutHeight);
+    // Laid out where it is drawn: beside the image, inside the border; a right-to-left label mirrors, as
+    // Qt's widgets do, the image at the right and the text left of it.
+    const QRect r =
+        QStyle::visualRect(inputs.direction, QRect(0, 0, width, 1),
+                           QRect(b + inputs.imageSpace, b, width - 2 * b - inputs.imageSpace, kLayoutHeight));
     if (fCaption.isEmpty() && fDescription.isEmpty() && !HasImage()) {
         layout->content = QRect(0, 0, width - 2 * b, 0);
     } else {
@@ -323,6 +347,7 @@ std::unique_ptr<TAutoSizeLabel::TContentLayout> TAutoSizeLabel::MakeLayout(int w
         QPainter painter(&device);
         painter.setFont(inputs.font);
         painter.setPen(QColor::fromRgba(inputs.textColor));
+        painter.setLayoutDirection(inputs.direction);
         int bottom = r.top(); // of the caption, then of the description
         if (HasCaption()) {
             if (!fDescription.isEmpty())
@@ -347,26 +372,29 @@ std::unique_ptr<TAutoSizeLabel::TContentLayout> TAutoSizeLabel::MakeLayout(int w
     return layout;
 }
 
+TAutoSizeLabel::TMeasures& TAutoSizeLabel::Measures(const TLayoutInputs& inputs) const {
+    if (!fMeasures || !(fMeasures->inputs == inputs))
+        fMeasures = std::make_unique<TMeasures>(TMeasures{inputs, {}, std::nullopt});
+    return *fMeasures;
+}
+
 const TAutoSizeLabel::TContentLayout& TAutoSizeLabel::LaidOut(int width) const {
     TLayoutInputs inputs = LayoutInputs();
     if (fLayout && fLayout->width == width && fLayout->inputs == inputs)
         return *fLayout;
-    if (!fLayout || !(fLayout->inputs == inputs))
-        fHeights.clear();
+    TMeasures& measures = Measures(inputs);
     fLayout.reset(); // before the new one is made: a long caption's layout is large
     fLayout = MakeLayout(width, std::move(inputs));
-    fHeights[width] = fLayout->content.height();
+    measures.heights[width] = fLayout->content.height();
     return *fLayout;
 }
 
 // A layout tries widths before it gives one: each is laid out once while nothing else changes, and the
 // last one tried is the one kept for drawing.
 int TAutoSizeLabel::ContentHeight(int width) const {
-    if (fLayout && fLayout->inputs == LayoutInputs()) {
-        const auto known = fHeights.find(width);
-        if (known != fHeights.end())
-            return known->second;
-    }
+    const TMeasures& measures = Measures(LayoutInputs());
+    if (const auto known = measures.heights.find(width); known != measures.heights.end())
+        return known->second;
     return LaidOut(width).content.height();
 }
 
@@ -389,8 +417,32 @@ int TAutoSizeLabel::heightForWidth(int width) const {
     return HeightFor(width);
 }
 
+int TAutoSizeLabel::NaturalWidth() const {
+    TMeasures& measures = Measures(LayoutInputs());
+    if (measures.naturalWidth)
+        return *measures.naturalWidth;
+    QImage device = MeasuringDevice(this);
+    QPainter painter(&device);
+    painter.setFont(ScaledFont());
+    int text = 0;
+    // As laid out: a caption above a description is a bold title, the description is not bold.
+    if (HasCaption()) {
+        if (!fDescription.isEmpty())
+            SetBold(painter, true);
+        text = HtmlTextWidth(painter, fCaption);
+    }
+    if (!fDescription.isEmpty()) {
+        SetBold(painter, false);
+        text = std::max(text, HtmlTextWidth(painter, fDescription));
+    }
+    const int image = HasImage() ? Scaled(fImageSpace) + fImages->Width() : 0;
+    measures.naturalWidth = 2 * ScaledBorder() + image + text;
+    return *measures.naturalWidth;
+}
+
 QSize TAutoSizeLabel::sizeHint() const {
-    return {width(), ManagesHeight() ? HeightFor(width()) : height()};
+    const int w = NaturalWidth();
+    return {w, ManagesHeight() ? HeightFor(w) : height()};
 }
 
 QSize TAutoSizeLabel::minimumSizeHint() const {
@@ -441,7 +493,7 @@ bool TAutoSizeLabel::event(QEvent* event) {
 
 void TAutoSizeLabel::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::LayoutDirectionChange)
         ContentChanged();
 }
 
@@ -455,21 +507,24 @@ void TAutoSizeLabel::resizeEvent(QResizeEvent* event) {
 void TAutoSizeLabel::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     // The panel's own painting; with the parent's background Qt has already painted the parent here.
+    const QColor colour = color();
     if (!fParentBackground)
-        painter.fillRect(rect(), ToQColor(Color()));
+        painter.fillRect(rect(), colour);
     const QRect r = CalcContentRect();
     bool defaultDraw = true;
-    painter.setBrush(ToQColor(Color()));
+    painter.setBrush(colour);
     if (fOnDrawBackground)
         fOnDrawBackground(this, painter, defaultDraw);
     if (defaultDraw) {
         // The handler may have chosen another brush.
         painter.fillRect(rect(), painter.brush());
         painter.setBrush(Qt::NoBrush);
+        DrawStyleSheetBackground(painter, this);
     }
     if (fDesignMode) {
         painter.setPen(QPen(kDesignOutline, 1, Qt::DotLine));
-        painter.drawRect(r);
+        // An empty label outlines itself, so that it can be found on the form.
+        painter.drawRect(r.height() > 0 ? r : rect().adjusted(0, 0, -1, -1));
     }
     painter.setBackgroundMode(Qt::TransparentMode);
     DrawContent(painter, event->rect());
@@ -479,12 +534,15 @@ void TAutoSizeLabel::paintEvent(QPaintEvent* event) {
 void TAutoSizeLabel::DrawContent(QPainter& painter, const QRect& exposed) const {
     const TContentLayout& layout = LaidOut(width());
     if (HasImage()) {
-        const QRect image(ScaledBorder(), layout.content.top(), fImages->Width(), fImages->Height());
+        const QRect image = QStyle::visualRect(
+            layoutDirection(), rect(),
+            QRect(ScaledBorder(), layout.content.top(), fImages->Width(), fImages->Height()));
         DrawImageListItem(painter, fImages, fImageIndex, image, true, 2, 1.0f);
         if (fDesignMode)
             painter.drawRect(image);
     }
     painter.setFont(ScaledFont());
+    painter.setLayoutDirection(layoutDirection());
     painter.setPen(palette().color(QPalette::WindowText));
     DrawHtmlTextLayout(painter, layout.caption, exposed);
     DrawHtmlTextLayout(painter, layout.description, exposed);

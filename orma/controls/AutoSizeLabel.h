@@ -7,10 +7,10 @@
 #include "orma/platform/AlignLayout.h"
 #include "orma/platform/Color.h"
 
+#include <QColor>
 #include <QList>
 #include <QWidget>
 #include <functional>
-#include <map>
 #include <memory>
 
 class QPainter;
@@ -19,6 +19,9 @@ namespace orma {
 
 class TImageList;
 
+// The auto-size label: caption (mark-up of DrawHtmlText), description and image, wrapped to the
+// label's width; the label takes the height they need (AutoHeight) and, in a Qt layout, the width of
+// its unwrapped text (sizeHint).
 class TAutoSizeLabel : public QWidget {
     Q_OBJECT
     Q_CLASSINFO("PanelBased", "true")
@@ -27,11 +30,13 @@ class TAutoSizeLabel : public QWidget {
     Q_PROPERTY(int DescriptionSpace READ DescriptionSpace WRITE SetDescriptionSpace)
     Q_PROPERTY(int ImageIndex READ ImageIndex WRITE SetImageIndex)
     Q_PROPERTY(int ImageSpace READ ImageSpace WRITE SetImageSpace)
-    Q_PROPERTY(int Alignment READ Alignment WRITE SetAlignmentValue)
+    // Qt's alignment: its horizontal part is the toolkit's left, right or centred (Alignment()).
+    Q_PROPERTY(Qt::Alignment Alignment READ alignment WRITE setAlignment)
     Q_PROPERTY(int BorderWidth READ BorderWidth WRITE SetBorderWidth)
     Q_PROPERTY(bool AutoHeight READ AutoHeight WRITE SetAutoHeight)
     Q_PROPERTY(bool AutoSize READ AutoSize WRITE SetAutoSize)
-    Q_PROPERTY(int Color READ Color WRITE SetColor)
+    // The colour as Qt paints it; the toolkit's colour value (Color, SetColor) is underneath.
+    Q_PROPERTY(QColor Color READ color WRITE setColor)
     Q_PROPERTY(bool ParentColor READ ParentColor WRITE SetParentColor)
     Q_PROPERTY(bool ParentBackground READ ParentBackground WRITE SetParentBackground)
     Q_PROPERTY(bool DesignMode READ DesignMode WRITE SetDesignMode)
@@ -82,7 +87,10 @@ public:
     void SetImageSpace(int value);
     [[nodiscard]] TAlignment Alignment() const { return fAlignment; }
     void SetAlignment(TAlignment value);
-    void SetAlignmentValue(int value) { SetAlignment(static_cast<TAlignment>(value)); }
+    // Qt::AlignLeft (Qt::AlignLeading), Qt::AlignRight (Qt::AlignTrailing) and Qt::AlignHCenter as the
+    // toolkit's three; a right-to-left label mirrors them as Qt does. The text always starts at the top.
+    [[nodiscard]] Qt::Alignment alignment() const;
+    void setAlignment(Qt::Alignment value);
     // The label's own inner margin on every side, in logical pixels (5 unless set).
     [[nodiscard]] int BorderWidth() const { return fBorderWidth; }
     void SetBorderWidth(int value);
@@ -93,6 +101,9 @@ public:
     void SetAutoSize(bool) {}
     [[nodiscard]] TColor Color() const;
     void SetColor(TColor value);
+    // Color as painted (system colours through the label's palette), and SetColor of a QColor.
+    [[nodiscard]] QColor color() const { return ToQColor(Color(), palette()); }
+    void setColor(const QColor& value) { SetColor(FromQColor(value)); }
     [[nodiscard]] bool ParentColor() const { return fParentColor; }
     void SetParentColor(bool value);
     // The panel's own painting under everything else: the parent's background shows through (on,
@@ -120,9 +131,19 @@ public:
 
     [[nodiscard]] bool hasHeightForWidth() const override;
     [[nodiscard]] int heightForWidth(int width) const override;
+    // As wide as the content stands unwrapped (QLabel's way), as high as it is at that width; a
+    // layout that gives the label less width asks heightForWidth.
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
 
+    // QLabel's names for the caption.
+    [[nodiscard]] QString text() const { return fCaption; }
+
+public slots:
+    void setText(const QString& text) { SetCaption(text); }
+    void clear() { SetCaption(QString()); }
+
+public:
 signals:
     void CaptionChanged(const QString& caption);
     void DescriptionChanged(const QString& description);
@@ -136,6 +157,7 @@ protected:
 private:
     struct TLayoutInputs;
     struct TContentLayout;
+    struct TMeasures;
 
     // A caption of blanks only counts as none.
     [[nodiscard]] bool HasCaption() const;
@@ -150,6 +172,10 @@ private:
     // questions and paints do not lay the text out again.
     [[nodiscard]] const TContentLayout& LaidOut(int width) const;
     [[nodiscard]] int ContentHeight(int width) const;
+    // The measures for the current inputs (made afresh when they changed).
+    [[nodiscard]] TMeasures& Measures(const TLayoutInputs& inputs) const;
+    // The width the content needs unwrapped: borders, image and the wider of caption and description.
+    [[nodiscard]] int NaturalWidth() const;
     // The label's font at the label scaler's own percent, as the text is measured and drawn in.
     [[nodiscard]] QFont ScaledFont() const;
     // The toolkit's resize notification: height first, then OnResize.
@@ -175,8 +201,9 @@ private:
     bool fDesignMode = false;
     bool fLoaded = false;
     mutable std::unique_ptr<TContentLayout> fLayout;
-    // The content's height for each width laid out with fLayout's inputs.
-    mutable std::map<int, int> fHeights;
+    // The content's measures for the inputs last laid out with: its height at each width laid out, and
+    // its natural width.
+    mutable std::unique_ptr<TMeasures> fMeasures;
 };
 
 // The list of every label and the label class scaler; null outside the module's life.

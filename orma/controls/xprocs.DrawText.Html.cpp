@@ -1,8 +1,11 @@
 #include "orma/controls/xprocs.DrawText.Html.h"
 
+#include "orma/controls/xprocs.DrawText.Html.Detail.h"
+
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QHash>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QStringList>
@@ -11,31 +14,23 @@
 #include <array>
 #include <cmath>
 #include <initializer_list>
+#include <limits>
+#include <vector>
 
 namespace orma {
 namespace {
 
-constexpr QChar kSoftHyphen(0x00AD);
+using HtmlTextDetail::DrawBidiLine;
+using HtmlTextDetail::HasRightToLeftText;
+using HtmlTextDetail::IsBlank;
+using HtmlTextDetail::kSoftHyphen;
+using HtmlTextDetail::TBidiPiece;
+using HtmlTextDetail::TrimTrailingBlanks;
+using HtmlTextDetail::Visible;
+
 constexpr QChar kNoBreakSpace(0x00A0);
 // Attribute text of a <FONT tag beyond this length is not looked at.
 constexpr int kMaxAttributeText = 200;
-
-// The toolkit's blank trimming: every character up to and including the space goes.
-bool IsBlank(QChar c) {
-    return c.unicode() <= ' ';
-}
-
-QStringView TrimTrailingBlanks(QStringView text) {
-    qsizetype last = text.size();
-    while (last > 0 && IsBlank(text.at(last - 1)))
-        --last;
-    return text.left(last);
-}
-
-// A soft hyphen shows as a hyphen where it is drawn at all; Qt's shaping would hide it.
-QString Visible(QString text) {
-    return text.replace(kSoftHyphen, QLatin1Char('-'));
-}
 
 // Text extents in one font. The routine's fonts have no kerning and no ligatures, so a text's width
 // is the sum of its characters' advance widths; keeping those per character spares shaping every word.
@@ -312,14 +307,14 @@ void TFontSaver::AssignIgnorePixelsPerInch(QPainter& ACanvas) const {
 }
 
 void TFontStack::PushFont() {
-    fonts_.emplace_back(*fCanvas);
+    fFonts.emplace_back(*fCanvas);
 }
 
 void TFontStack::PopFont() {
-    if (fonts_.empty())
+    if (fFonts.empty())
         return;
-    fonts_.back().AssignIgnorePixelsPerInch(*fCanvas);
-    fonts_.pop_back();
+    fFonts.back().AssignIgnorePixelsPerInch(*fCanvas);
+    fFonts.pop_back();
 }
 
 // ---- TTextItem ----
@@ -424,51 +419,44 @@ TTextItems TokenizeHtmlText(const QString& AText) {
 
 namespace {
 
-// One run of the routine on a canvas: the canvas prepared as it begins (no brush, no background, the
-// font measured with), and given back the caller's font and colour as it ends.
-class THtmlTextRun {
-public:
-    explicit THtmlTextRun(QPainter& canvas) : canvas_(canvas), callerFont_(canvas), fontStack_(canvas) {
-        fontStack_.PushFont();
-        canvas.setFont(ExtentFont(canvas.font()));
-        canvas.setBrush(Qt::NoBrush);
-        canvas.setBackgroundMode(Qt::TransparentMode);
-    }
-    ~THtmlTextRun() {
-        while (!fontStack_.Empty())
-            fontStack_.PopFont();
-        callerFont_.AssignIgnorePixelsPerInch(canvas_);
-    }
-    THtmlTextRun(const THtmlTextRun&) = delete;
-    THtmlTextRun& operator=(const THtmlTextRun&) = delete;
+// Runs `work` on the canvas as the routine measures and draws: the caller's font kept apart (unbalanced
+// closing tags may empty the stack early), the stack holding it, plain extents, no brush and no
+// background; the caller's font and colour come back afterwards.
+template <typename Work> void WithTextCanvas(QPainter& canvas, Work&& work) {
+    const TFontSaver callerFont(canvas);
+    TFontStack fontStack(canvas);
+    fontStack.PushFont();
+    canvas.setFont(ExtentFont(canvas.font()));
+    canvas.setBrush(Qt::NoBrush);
+    canvas.setBackgroundMode(Qt::TransparentMode);
+    work(fontStack);
+    while (!fontStack.Empty())
+        fontStack.PopFont();
+    callerFont.AssignIgnorePixelsPerInch(canvas);
+}
 
-    // The items measured, aligned and placed in the rectangle; the canvas's font is then the one the
-    // drawing starts with.
-    TTextItems LayOut(const QString& text, TAlignment alignment, const QRect& rect) {
-        TTextItems items = TokenizeHtmlText(PreprocessHtmlText(text));
-        fontStack_.PushFont();
-        if (items.empty())
-            return items;
-        MeasureItems(canvas_, items, rect, fontStack_);
+} // namespace
+
+namespace {
+
+// The items measured and placed in the rectangle (left-to-right text aligned word by word too); the
+// canvas's font is then the one the drawing starts with. True when the text is drawn by lines through
+// Qt's text layout instead: in a right-to-left direction, or holding right-to-left letters.
+bool LayOutItems(QPainter& canvas, const TTextItems& items, TAlignment alignment, const QRect& rect,
+                 TFontStack& fontStack) {
+    MeasureItems(canvas, items, rect, fontStack);
+    const bool byLines = canvas.layoutDirection() == Qt::RightToLeft || HasRightToLeftText(items);
+    if (!byLines)
         AlignLines(items, alignment, rect.width());
-        for (const auto& item : items) {
-            if (item->fMode == TTextItem::kText) {
-                item->fx += rect.left();
-                item->fy += rect.top();
-            }
+    for (const auto& item : items) {
+        if (item->fMode == TTextItem::kText) {
+            item->fx += rect.left();
+            item->fy += rect.top();
         }
-        fontStack_.PopFont();
-        return items;
     }
-
-    TFontStack& FontStack() { return fontStack_; }
-
-private:
-    QPainter& canvas_;
-    // Kept apart from the stack, which unbalanced closing tags may empty early.
-    const TFontSaver callerFont_;
-    TFontStack fontStack_;
-};
+    fontStack.PopFont();
+    return byLines;
+}
 
 // The bottom of the laid-out text: tags do not count, so a trailing line break adds nothing.
 int TextBottom(const TTextItems& items, int top) {
@@ -495,50 +483,60 @@ void DrawHtmlText(QPainter& ACanvas, const QString& AText, TAlignment AAlignment
                   QRect& ARect) {
     if (!ACalcOnly)
         return DrawHtmlTextLayout(ACanvas, LayoutHtmlText(ACanvas, AText, AAlignment, ARect));
-    THtmlTextRun run(ACanvas);
-    const TTextItems items = run.LayOut(AText, AAlignment, ARect);
-    ARect.setHeight(TextBottom(items, ARect.top()) - ARect.top());
+    WithTextCanvas(ACanvas, [&](TFontStack& fontStack) {
+        const TTextItems items = TokenizeHtmlText(PreprocessHtmlText(AText));
+        fontStack.PushFont();
+        if (!items.empty())
+            LayOutItems(ACanvas, items, AAlignment, ARect, fontStack);
+        ARect.setHeight(TextBottom(items, ARect.top()) - ARect.top());
+    });
 }
 
 THtmlTextLayout LayoutHtmlText(QPainter& ACanvas, const QString& AText, TAlignment AAlignment,
                                const QRect& ARect) {
     THtmlTextLayout layout;
-    THtmlTextRun run(ACanvas);
-    const TTextItems items = run.LayOut(AText, AAlignment, ARect);
-    layout.height_ = TextBottom(items, ARect.top()) - ARect.top();
-    // The drawing pass, without drawing: the tags change the font as they come, and each piece of text
-    // keeps the font and colour it is drawn in.
-    QHash<TFontKey, int> known;
-    int font = -1;
-    for (const auto& item : items) {
-        if (item->fMode != TTextItem::kText) {
-            item->OutToCanvas(ACanvas, ARect, false, run.FontStack());
-            font = -1;
-            continue;
-        }
-        if (font < 0) {
-            const TFontKey key{ACanvas.font(), ACanvas.pen().color().rgba()};
-            font = known.value(key, -1);
-            if (font < 0) {
-                const TExtents& extents = ExtentsOf(ACanvas);
-                font = static_cast<int>(layout.fonts_.size());
-                known.insert(key, font);
-                layout.fonts_.push_back(
-                    {key.font, ACanvas.pen().color(), extents.Ascent(), extents.Height()});
-                layout.tallestFont_ = std::max(layout.tallestFont_, extents.Height());
+    WithTextCanvas(ACanvas, [&](TFontStack& fontStack) {
+        const TTextItems items = TokenizeHtmlText(PreprocessHtmlText(AText));
+        fontStack.PushFont();
+        if (items.empty())
+            return;
+        layout.byLines_ = LayOutItems(ACanvas, items, AAlignment, ARect, fontStack);
+        layout.alignment_ = AAlignment;
+        layout.rect_ = ARect;
+        layout.height_ = TextBottom(items, ARect.top()) - ARect.top();
+        // The drawing pass, without drawing: the tags change the font as they come, and each piece of
+        // text keeps the font and colour it is drawn in.
+        QHash<TFontKey, int> known;
+        int font = -1;
+        for (const auto& item : items) {
+            if (item->fMode != TTextItem::kText) {
+                item->OutToCanvas(ACanvas, ARect, false, fontStack);
+                font = -1;
+                continue;
             }
+            if (font < 0) {
+                const TFontKey key{ACanvas.font(), ACanvas.pen().color().rgba()};
+                font = known.value(key, -1);
+                if (font < 0) {
+                    const TExtents& extents = ExtentsOf(ACanvas);
+                    font = static_cast<int>(layout.fonts_.size());
+                    known.insert(key, font);
+                    layout.fonts_.push_back(
+                        {key.font, ACanvas.pen().color(), extents.Ascent(), extents.Height()});
+                    layout.tallestFont_ = std::max(layout.tallestFont_, extents.Height());
+                }
+            }
+            // Drawn by lines, a piece keeps its blanks: inside a line they are the gaps between words.
+            const QString glyphs =
+                layout.byLines_ ? item->fText : Visible(TrimTrailingBlanks(item->fText).toString());
+            layout.pieces_.push_back({layout.glyphs_.size(), glyphs.size(), item->fx, item->fy, font});
+            layout.glyphs_ += glyphs;
         }
-        const QString glyphs = Visible(TrimTrailingBlanks(item->fText).toString());
-        layout.pieces_.push_back({layout.glyphs_.size(), glyphs.size(), item->fx, item->fy, font});
-        layout.glyphs_ += glyphs;
-    }
+    });
     return layout;
 }
 
 void DrawHtmlTextLayout(QPainter& ACanvas, const THtmlTextLayout& ALayout, const QRect& visible) {
-    const TFontSaver callerFont(ACanvas);
-    ACanvas.setBrush(Qt::NoBrush);
-    ACanvas.setBackgroundMode(Qt::TransparentMode);
     const auto& pieces = ALayout.pieces_;
     auto first = pieces.begin();
     auto last = pieces.end();
@@ -549,18 +547,56 @@ void DrawHtmlTextLayout(QPainter& ACanvas, const THtmlTextLayout& ALayout, const
         first = std::lower_bound(pieces.begin(), pieces.end(), visible.top() - 2 * reach, byTop);
         last = std::lower_bound(first, pieces.end(), visible.bottom() + reach + 1, byTop);
     }
-    int font = -1;
-    for (auto piece = first; piece != last; ++piece) {
-        const THtmlTextLayout::TPieceFont& pieceFont = ALayout.fonts_[static_cast<size_t>(piece->font)];
-        if (piece->font != font) {
-            font = piece->font;
-            ACanvas.setFont(pieceFont.font);
-            SetFontColor(ACanvas, pieceFont.color);
+    const TFontSaver callerFont(ACanvas);
+    ACanvas.setBrush(Qt::NoBrush);
+    ACanvas.setBackgroundMode(Qt::TransparentMode);
+    const auto glyphs = [&](const THtmlTextLayout::TPiece& piece) {
+        return QStringView(ALayout.glyphs_).mid(piece.start, piece.length);
+    };
+    if (ALayout.byLines_) {
+        std::vector<TBidiPiece> line;
+        for (auto piece = first; piece != last; ++piece) {
+            if (!line.empty() && piece->top != (piece - 1)->top) {
+                DrawBidiLine(ACanvas, line, (piece - 1)->top, ALayout.alignment_, ALayout.rect_);
+                line.clear();
+            }
+            const THtmlTextLayout::TPieceFont& font = ALayout.fonts_[static_cast<size_t>(piece->font)];
+            line.push_back({glyphs(*piece), &font.font, font.color});
         }
-        ACanvas.drawText(QPointF(piece->x, piece->top + pieceFont.ascent),
-                         QString::fromRawData(ALayout.glyphs_.constData() + piece->start, piece->length));
+        if (!line.empty())
+            DrawBidiLine(ACanvas, line, (last - 1)->top, ALayout.alignment_, ALayout.rect_);
+    } else {
+        int font = -1;
+        for (auto piece = first; piece != last; ++piece) {
+            const THtmlTextLayout::TPieceFont& pieceFont = ALayout.fonts_[static_cast<size_t>(piece->font)];
+            if (piece->font != font) {
+                font = piece->font;
+                ACanvas.setFont(pieceFont.font);
+                SetFontColor(ACanvas, pieceFont.color);
+            }
+            const QStringView text = glyphs(*piece);
+            ACanvas.drawText(QPointF(piece->x, piece->top + pieceFont.ascent),
+                             QString::fromRawData(text.data(), text.size()));
+        }
     }
     callerFont.AssignIgnorePixelsPerInch(ACanvas);
+}
+
+int HtmlTextWidth(QPainter& ACanvas, const QString& AText) {
+    // Wide enough that only the explicit breaks end lines.
+    constexpr int kUnbounded = 1 << 24;
+    qreal widest = 0;
+    WithTextCanvas(ACanvas, [&](TFontStack& fontStack) {
+        const TTextItems items = TokenizeHtmlText(PreprocessHtmlText(TrimBlanks(AText)));
+        fontStack.PushFont();
+        if (items.empty())
+            return;
+        MeasureItems(ACanvas, items, QRect(0, 0, kUnbounded, 1), fontStack);
+        for (const auto& item : items)
+            if (item->fMode == TTextItem::kText)
+                widest = std::max(widest, item->fx + item->fwidth);
+    });
+    return static_cast<int>(std::ceil(widest));
 }
 
 } // namespace orma

@@ -39,11 +39,11 @@ public:
     void PushFont();
     // Restores the most recently saved font and drops it; does nothing when the stack is empty.
     void PopFont();
-    [[nodiscard]] bool Empty() const { return fonts_.empty(); }
+    [[nodiscard]] bool Empty() const { return fFonts.empty(); }
 
 private:
     QPainter* fCanvas;
-    std::vector<TFontSaver> fonts_;
+    std::vector<TFontSaver> fFonts;
 };
 
 // One piece of the text: a word with its trailing break character, or a tag from "<" to ">".
@@ -87,8 +87,18 @@ using TTextItems = std::vector<std::unique_ptr<TTextItem>>;
 // Draws `AText` into `ARect` (lines wrap at its width; its height is no limit), or with `ACalcOnly`
 // only measures it and sets the height of `ARect` to the height of the laid-out text.
 // The canvas's font and colour are those of the caller afterwards; its brush is left empty.
+//
+// Right to left: in the canvas's layout direction (QPainter::setLayoutDirection; a widget gives its
+// own), or where the text holds right-to-left letters, each line is drawn through Qt's text layout,
+// which orders its words and punctuation by Unicode's bidirectional rules, and a right-to-left line
+// starts at the right (left-justified mirrors, as Qt::AlignLeft does). The lines and their heights are
+// measured the same way in either direction; left-to-right text is placed word by word as always.
 void DrawHtmlText(QPainter& ACanvas, const QString& AText, TAlignment AAlignment, bool ACalcOnly,
                   QRect& ARect);
+
+// The width of the widest line of `AText` (without its leading and trailing blanks) when only its
+// explicit line breaks end lines, in the canvas's font: what the text needs to stand unwrapped.
+[[nodiscard]] int HtmlTextWidth(QPainter& ACanvas, const QString& AText);
 
 // A text laid out as DrawHtmlText lays it out for a rectangle, with the canvas's font and colour: each
 // piece to draw with its place and its font, so that a caller that draws the same text again (a label
@@ -103,13 +113,15 @@ private:
     friend THtmlTextLayout LayoutHtmlText(QPainter&, const QString&, TAlignment, const QRect&);
     friend void DrawHtmlTextLayout(QPainter&, const THtmlTextLayout&, const QRect&);
 
+    // One piece of text to draw: where its glyphs are, its place and its font.
     struct TPiece {
         qsizetype start; // in glyphs_
         qsizetype length;
-        qreal x;
+        qreal x;  // drawn word by word: where; by lines: unused
         int top;  // of its line
         int font; // in fonts_
     };
+    // A font pieces are drawn in, with its colour and the metrics that place and find its lines.
     struct TPieceFont {
         QFont font;
         QColor color;
@@ -122,6 +134,10 @@ private:
     std::vector<TPieceFont> fonts_;
     int tallestFont_ = 0;
     int height_ = 0;
+    // Drawn by lines through Qt's text layout (right-to-left), in the rectangle it was laid out for.
+    bool byLines_ = false;
+    TAlignment alignment_ = taLeftJustify;
+    QRect rect_;
 };
 
 // Lays `AText` out as DrawHtmlText draws it into `ARect`, on the canvas's font and colour; the canvas is

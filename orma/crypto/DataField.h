@@ -7,6 +7,7 @@
 
 namespace orma {
 
+// A field: its value and the events that turn it into text and back.
 class TField {
 public:
     // Text receives the text to show (DisplayText) or to edit; it starts as the value's text.

@@ -56,6 +56,7 @@ private:
     std::array<unsigned char, kBlockLength> iv_{};
 };
 
+// Frees an OpenSSL cipher context, for TCipherContext.
 struct TCipherContextFree {
     void operator()(evp_cipher_ctx_st* context) const;
 };

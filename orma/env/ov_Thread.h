@@ -35,6 +35,7 @@
 namespace orma {
 
 class Tov_Thread;
+// Frees a thread object the way it must go (Free()), for TThreadPtr.
 struct TFreeThread {
     void operator()(Tov_Thread* thread) const;
 };
@@ -57,6 +58,8 @@ private:
 // The registry; null before the module's start and after its end.
 [[nodiscard]] TThreadRegistry* ThreadRegistry();
 
+// The base of the program's threads: a named native thread with a terminate flag and a blocking
+// hand-over to the GUI thread (Synchronize), listed in ThreadRegistry while it lives.
 class Tov_Thread {
     struct TState;
 

@@ -17,6 +17,7 @@ struct TErrorReport {
     QString details;
 };
 
+// The program's application object: escaping exceptions go to SetErrorDisplay's display.
 class TApplication : public QApplication {
     Q_OBJECT
 public:

@@ -17,6 +17,7 @@ enum class TPipelineMode {
     ReadAheadWriteBehind,
 };
 
+// What the pipeline does with the bytes: how it reads, transforms and writes a block.
 struct TPipelineSteps {
     // Transforms a block in place, on the calling thread, blocks in order. The last block is the
     // only one that may be shorter than the block size (or short where the input ended early).

@@ -9,6 +9,7 @@
 
 namespace orma {
 
+// Stops the carets' blinking after `timeout` without input, for as long as it lives.
 class TCaretBlinkTimeout final : public QObject {
 public:
     static constexpr std::chrono::milliseconds kDefaultTimeout{5000};

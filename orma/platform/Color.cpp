@@ -37,8 +37,8 @@ std::optional<TPaletteRole> RoleOf(int index) {
         return TPaletteRole{QPalette::Active, QPalette::Highlight};
     case 14:
         return TPaletteRole{QPalette::Active, QPalette::HighlightedText};
-    case 15:
-        return TPaletteRole{QPalette::Active, QPalette::Button};
+    case 15: // button face: the background of dialogs and panels
+        return TPaletteRole{QPalette::Active, QPalette::Window};
     case 16:
         return TPaletteRole{QPalette::Active, QPalette::Dark};
     case 17:
@@ -62,26 +62,39 @@ std::optional<TPaletteRole> RoleOf(int index) {
     }
 }
 
-TColor SystemColorToRGB(int index) {
+// palette: null for the application's (none without an application object).
+TColor SystemColorToRGB(int index, const QPalette* palette) {
     if (index >= kSystemColorCount)
         return clBlack; // the system answers 0 for an unknown index
-    if (const auto role = RoleOf(index); role && qGuiApp)
-        return FromQColor(QGuiApplication::palette().color(role->group, role->role));
+    if (const auto role = RoleOf(index); role && (palette || qGuiApp))
+        return FromQColor((palette ? *palette : QGuiApplication::palette()).color(role->group, role->role));
     const uint32_t rgb = kWindowsDefaultsRGB[static_cast<size_t>(index)];
     return RGBToColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+}
+
+QColor PaintColor(TColor color, const QPalette* palette) {
+    if (color == clNone)
+        return QColor(Qt::transparent);
+    const TColor rgb = color < 0 ? SystemColorToRGB(color & 0xFF, palette) : color;
+    return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
 }
 
 } // namespace
 
 TColor ColorToRGB(TColor color) {
-    return color < 0 ? SystemColorToRGB(color & 0xFF) : color;
+    return color < 0 ? SystemColorToRGB(color & 0xFF, nullptr) : color;
+}
+
+TColor ColorToRGB(TColor color, const QPalette& palette) {
+    return color < 0 ? SystemColorToRGB(color & 0xFF, &palette) : color;
 }
 
 QColor ToQColor(TColor color) {
-    if (color == clNone)
-        return QColor(Qt::transparent);
-    const TColor rgb = ColorToRGB(color);
-    return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
+    return PaintColor(color, nullptr);
+}
+
+QColor ToQColor(TColor color, const QPalette& palette) {
+    return PaintColor(color, &palette);
 }
 
 TColor FromQColor(const QColor& color) {

@@ -20,6 +20,7 @@ public:
     using EExplainedError::EExplainedError;
 };
 
+// A PNG image: a colour plane and an optional alpha plane.
 class TPngImage {
 public:
     // PNG colour types; type 6 (RGB with alpha) is the one the graphics code creates.

@@ -23,6 +23,7 @@ TEST_F(CollapsePanelTest, ChildrenLieOutOfSightOnlyWhileCollapsedAtRest) {
     UseStyle(30, 5);
     TCollapsePanel* panel = NewPanel();
     auto* edit = new QLineEdit(panel);
+    edit->setFixedHeight(40); // taller than the header, so that the panel has something to fold
     SetWidgetAlign(edit, TAlign::alTop);
     edit->show();
     panel->RealignNow();

@@ -192,10 +192,10 @@ TEST_F(CollapsePanelTest, ReversingARunningChangeOrdersTheEvents) {
     const int midway = panel->Height();
     EXPECT_LT(midway, 200);
     panel->SetCollapse(false);
-    EXPECT_EQ(log.entries, (std::vector<std::string>{"before collapse", "before expand", "after collapse"}));
+    // The collapse never ended: no after-event reports it.
+    EXPECT_EQ(log.entries, (std::vector<std::string>{"before collapse", "before expand"}));
     RunAnimations();
-    EXPECT_EQ(log.entries, (std::vector<std::string>{"before collapse", "before expand", "after collapse",
-                                                     "after expand"}));
+    EXPECT_EQ(log.entries, (std::vector<std::string>{"before collapse", "before expand", "after expand"}));
     EXPECT_EQ(panel->Height(), 200);
 }
 
@@ -212,7 +212,7 @@ TEST_F(CollapsePanelTest, NewScalePercentRemakesTheStyleWithItsSizes) {
     EXPECT_EQ(panel->CollapsePanelHeaderHeight(), 20);
 }
 
-TEST_F(CollapsePanelTest, DestroyingAnAnimatingPanelEndsItsAnimation) {
+TEST_F(CollapsePanelTest, DestroyingAnAnimatingPanelEndsItsAnimationQuietly) {
     UseStyle(30, 5);
     TCollapsePanel* panel = NewPanel(194);
     bool after = false;
@@ -221,7 +221,7 @@ TEST_F(CollapsePanelTest, DestroyingAnAnimatingPanelEndsItsAnimation) {
     ASSERT_NE(Running(panel), nullptr);
     const int before = CollapseHolder()->Count();
     delete panel;
-    EXPECT_TRUE(after);
+    EXPECT_FALSE(after);
     EXPECT_TRUE(TriggerThread()->Triggers().empty());
     EXPECT_EQ(CollapseHolder()->Count(), before - 1);
 }

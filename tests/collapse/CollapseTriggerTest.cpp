@@ -196,22 +196,24 @@ TEST_F(TriggerTest, NewAnimationEndsTheRunningOneFirst) {
     panel->SetHeight(20);
     std::vector<std::string> log;
     TTriggerObject* first = TTriggerObject::Create(panel, 20, 120, 8, false);
-    first->SetReadyProc([&](TTriggerObject*, bool direction) {
+    first->SetReadyProc([&](TTriggerObject* sender, bool direction) {
         log.push_back(direction ? "first:collapse" : "first:expand");
+        log.push_back(sender->Finished() ? "first finished" : "first superseded");
     });
     TriggerThread()->DoTriggers();
     EXPECT_EQ(panel->Height(), 64);
     log.push_back("creating second");
     TTriggerObject* second = TTriggerObject::Create(panel, 64, 20, 8, true);
-    second->SetReadyProc([&](TTriggerObject*, bool direction) {
+    second->SetReadyProc([&](TTriggerObject* sender, bool direction) {
         log.push_back(direction ? "second:collapse" : "second:expand");
+        log.push_back(sender->Finished() ? "second finished" : "second superseded");
     });
     log.push_back("created second");
     EXPECT_EQ(TriggerThread()->Triggers(), std::vector<TTriggerObject*>{second});
     const std::vector<int> heights = TickHeights(*panel);
     EXPECT_EQ(heights.back(), 20);
-    EXPECT_EQ(log, (std::vector<std::string>{"creating second", "first:expand", "created second",
-                                             "second:collapse"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"creating second", "first:expand", "first superseded",
+                                             "created second", "second:collapse", "second finished"}));
 }
 
 TEST_F(TriggerTest, OneFailingAnimationDoesNotStopTheOthers) {

@@ -12,7 +12,7 @@ namespace orma {
 namespace {
 
 TEST(ColorToRGB, ResolvesSystemColoursThroughThePalette) {
-    EXPECT_EQ(ColorToRGB(clBtnFace), FromQColor(QGuiApplication::palette().color(QPalette::Button)));
+    EXPECT_EQ(ColorToRGB(clBtnFace), FromQColor(QGuiApplication::palette().color(QPalette::Window)));
     EXPECT_EQ(ColorToRGB(clHighlight), FromQColor(QGuiApplication::palette().color(QPalette::Highlight)));
     EXPECT_EQ(ColorToRGB(clActiveCaption), RGBToColor(0x99, 0xB4, 0xD1));
     for (TColor unchanged : {clNone, clDefault, clRed, 0x02123456})
