@@ -63,7 +63,7 @@ function(orma_add_test name)
 endfunction()
 
 # orma_add_test_run(<name> PROGRAM <test program> LABEL <kind> [threads] [ENVIRONMENT ...] [TIMEOUT s]
-#                   [BUDGET s])
+#                   [BUDGET s] [ARGS ...])
 # One run of a test program, started by tests/support/launch-test.sh in a network namespace of its own:
 # the program's fixed port 2132 is free there whatever runs on the machine, and a free port that a test
 # asks the system for cannot be taken by another process before the test binds it.
@@ -73,9 +73,10 @@ endfunction()
 #   TIMEOUT   ctest's limit for the whole program (default 300 s, e2e 600 s).
 #   BUDGET    the limit of one test, after which the test main's watchdog prints the test's name and all
 #             threads' stacks and aborts (default 60 s, e2e 120 s; twice that in a sanitizer build).
+#   ARGS      the program's arguments.
 # The program and every target it runs also join the build targets orma_tests and orma_tests_<label>.
 function(orma_add_test_run name)
-    cmake_parse_arguments(ARG "" "PROGRAM;TIMEOUT;BUDGET" "LABEL;ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(ARG "" "PROGRAM;TIMEOUT;BUDGET" "LABEL;ENVIRONMENT;ARGS" ${ARGN})
     set(e2e FALSE)
     if("e2e" IN_LIST ARG_LABEL)
         set(e2e TRUE)
@@ -128,7 +129,7 @@ function(orma_add_test_run name)
     if(ORMA_SANITIZE MATCHES "thread")
         list(APPEND env "TSAN_OPTIONS=ignore_noninstrumented_modules=1:suppressions=${PROJECT_SOURCE_DIR}/tests/tsan-qt.supp")
     endif()
-    add_test(NAME ${name} COMMAND ${launch} -- ${preload} $<TARGET_FILE:${ARG_PROGRAM}>)
+    add_test(NAME ${name} COMMAND ${launch} -- ${preload} $<TARGET_FILE:${ARG_PROGRAM}> ${ARG_ARGS})
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT}
         ENVIRONMENT "${env}")
     foreach(group orma_tests ${ARG_LABEL})

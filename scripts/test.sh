@@ -7,8 +7,9 @@
 #
 # `scripts/test.sh --sanitize` runs what CI runs after that: the whole suite built with AddressSanitizer
 # and UndefinedBehaviorSanitizer (in build-asan/), then the tests labelled `threads` built with
-# ThreadSanitizer (in build-tsan/). Only the test programs are built there. Extra arguments go to both
-# ctest runs; a failure of the first still lets the second run.
+# ThreadSanitizer (in build-tsan/), then the libFuzzer programs built with clang (and both sanitizers, in
+# build-fuzz/) replaying their corpora (label `fuzz`). Only the test programs are built there. Extra
+# arguments go to every ctest run; a failure of one still lets the next run.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
@@ -42,4 +43,9 @@ tsan="${ORMA_TSAN_BUILD_DIR:-$root/build-tsan}"
 configure "$tsan" -DORMA_SANITIZE=thread
 cmake --build "$tsan" --target orma_tests_threads
 (cd "$tsan" && ctest --output-on-failure -L threads "$@") || status=1
+
+fuzz="${ORMA_FUZZ_BUILD_DIR:-$root/build-fuzz}"
+CC=clang CXX=clang++ configure "$fuzz" -DORMA_SANITIZE=address,undefined -DORMA_BUILD_FUZZERS=ON
+cmake --build "$fuzz" --target orma_tests_fuzz
+(cd "$fuzz" && ctest --output-on-failure -L fuzz "$@") || status=1
 exit "$status"

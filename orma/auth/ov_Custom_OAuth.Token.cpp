@@ -16,12 +16,6 @@ namespace {
 
 constexpr qint64 kMaxTokenAnswerBytes = 1024 * 1024;
 
-struct TTokenAnswer {
-    int status = 0;
-    QString reason;
-    QByteArray body;
-};
-
 bool FormEscapes(unsigned char byte) {
     return !IsUnreservedInURI(byte);
 }
@@ -32,7 +26,7 @@ QByteArray FormField(const char* name, const QString& value) {
 
 // A redirect is not followed (the answer reports it), so the secret goes to this endpoint only. The answer
 // is capped while it arrives, whatever its framing, so a hostile or broken endpoint cannot fill memory.
-TTokenAnswer PostForm(const QString& endpoint, const QByteArray& body, std::chrono::milliseconds timeout) {
+THttpPostResult PostForm(const QString& endpoint, const QByteArray& body, std::chrono::milliseconds timeout) {
     THttpPostLimits limits;
     limits.timeout = timeout;
     limits.maxBodyBytes = kMaxTokenAnswerBytes;
@@ -40,7 +34,7 @@ TTokenAnswer PostForm(const QString& endpoint, const QByteArray& body, std::chro
         HttpPost({QUrl(endpoint), QByteArrayLiteral("application/x-www-form-urlencoded"), body}, limits);
     switch (result.outcome) {
     case THttpPostResult::TOutcome::Answered:
-        return {result.status, result.reason, std::move(result.body)};
+        return result;
     case THttpPostResult::TOutcome::TimedOut:
         throw std::runtime_error(QStringLiteral("The token request to %1 got no complete answer within %2 ms")
                                      .arg(endpoint)
@@ -51,11 +45,18 @@ TTokenAnswer PostForm(const QString& endpoint, const QByteArray& body, std::chro
                                      .arg(endpoint)
                                      .arg(kMaxTokenAnswerBytes)
                                      .toStdString());
+    case THttpPostResult::TOutcome::OutOfMemory:
+        throw std::bad_alloc(); // refused as any other allocation that fails for the answer
     case THttpPostResult::TOutcome::Failed:
         break;
     }
     throw std::runtime_error(
         QStringLiteral("The token request to %1 failed: %2").arg(endpoint, result.error).toStdString());
+}
+
+QString TokenAnswerOutOfMemoryMessage() {
+    return QStringLiteral("Für die Antwort des Token-Endpunkts reicht der Arbeitsspeicher nicht; sie wurde "
+                          "verworfen. Schließen Sie andere Programme und versuchen Sie es erneut.");
 }
 
 // A JSON member's value as text, the way a number or a string is written.
@@ -150,39 +151,51 @@ void Tov_CustomOAuth20Authenticator::FetchAccessToken() {
     const QByteArray body = FormField("client_id", FClientID) + '&' +
                             FormField("client_secret", FClientSecret) + '&' + FormField("scope", Scope()) +
                             '&' + FormField("grant_type", QStringLiteral("client_credentials"));
-    const TTokenAnswer answer = PostForm(endpoint, body, fTokenRequestTimeout);
-    if (answer.status >= 300 && answer.status < 400)
+    // An answer that cannot be held is refused like a bad one: the exception would reach the event loop.
+    try {
+        const THttpPostResult answer = PostForm(endpoint, body, fTokenRequestTimeout);
+        TakeTokenAnswer(endpoint, answer.status, answer.reason, answer.body);
+    } catch (const std::bad_alloc&) {
+        DoOAuthError(
+            Tov_OAuth20_ErrorType::etHTTPProtocolError, TokenAnswerOutOfMemoryMessage(),
+            QStringLiteral("Not enough memory for the answer of the token endpoint %1").arg(endpoint));
+    }
+}
+
+void Tov_CustomOAuth20Authenticator::TakeTokenAnswer(const QString& endpoint, int status,
+                                                     const QString& reason, const QByteArray& body) {
+    if (status >= 300 && status < 400)
         throw std::runtime_error(
             QStringLiteral("The token endpoint %1 answered %2 %3; redirects are not followed")
                 .arg(endpoint)
-                .arg(answer.status)
-                .arg(answer.reason)
+                .arg(status)
+                .arg(reason)
                 .toStdString());
-    if (answer.status >= 500)
+    if (status >= 500)
         throw std::runtime_error(QStringLiteral("The token endpoint %1 answered %2 %3")
                                      .arg(endpoint)
-                                     .arg(answer.status)
-                                     .arg(answer.reason)
+                                     .arg(status)
+                                     .arg(reason)
                                      .toStdString());
-    if (answer.status >= 400)
-        TokenRequestHTTPProtocolError(answer.reason, QString::fromUtf8(answer.body));
+    // Only a success brings a token; any other answer (an error, an interim status as the final one)
+    // is reported and changes nothing, whatever it holds.
+    if (status < 200 || status >= 300)
+        return TokenRequestHTTPProtocolError(reason, QString::fromUtf8(body));
 
-    const QJsonObject json = QJsonDocument::fromJson(answer.body).object();
+    const QJsonObject json = QJsonDocument::fromJson(body).object();
     const QJsonValue token = json.value(QLatin1String("access_token"));
     // A success without a token (no JSON, a page, no content, a null, an object or an empty text) is an error
-    // the user must see, not a token and not silence; an error answer has been reported above.
-    if (!token.isString() || token.toString().isEmpty()) {
-        if (answer.status < 400)
-            DoOAuthError(Tov_OAuth20_ErrorType::etHTTPProtocolError,
-                         QStringLiteral("Die Antwort des Token-Endpunkts (%1 %2) enthält kein Zugriffstoken.")
-                             .arg(answer.status)
-                             .arg(answer.reason),
-                         QString::fromUtf8(answer.body));
-        return;
-    }
+    // the user must see, not a token and not silence.
+    if (!token.isString() || token.toString().isEmpty())
+        return DoOAuthError(
+            Tov_OAuth20_ErrorType::etHTTPProtocolError,
+            QStringLiteral("Die Antwort des Token-Endpunkts (%1 %2) enthält kein Zugriffstoken.")
+                .arg(status)
+                .arg(reason),
+            QString::fromUtf8(body));
     FAccessToken.SetValue(token.toString());
     if (json.contains(QLatin1String("expires_in"))) {
-        const int seconds = ExpiresInSeconds(answer.body, json.value(QLatin1String("expires_in")));
+        const int seconds = ExpiresInSeconds(body, json.value(QLatin1String("expires_in")));
         FAccessToken.SetExpiry(
             seconds >= 0 ? QDateTime::currentDateTime().addMSecs(static_cast<qint64>(seconds) * 1000)
                          : QDateTime());

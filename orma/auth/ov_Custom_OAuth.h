@@ -149,6 +149,8 @@ protected:
 private:
     template <typename T> void StoreAndNotify(T& field, const T& value);
     void TokenRequestHTTPProtocolError(const QString& statusText, const QString& body);
+    // The token request's answer: the token taken, or the failure reported or raised.
+    void TakeTokenAnswer(const QString& endpoint, int status, const QString& reason, const QByteArray& body);
     [[nodiscard]] IBrowserWindowFactory& BrowserFactory();
     // Listener's thread: the one entry of every request addressed to the listener.
     void AnswerRequest(const THttpRequest& request, THttpResponse& answer);

@@ -11,7 +11,9 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QStyle>
+#include <map>
 #include <memory>
+#include <optional>
 
 namespace orma {
 namespace {
@@ -24,11 +26,6 @@ constexpr int kLayoutHeight = 20000;
 // Height an empty label keeps at design time, so that it can still be found and selected.
 constexpr int kEmptyDesignHeight = 16;
 const QColor kDesignOutline(0x80, 0x80, 0x80);
-
-// Sets the height of a rectangle from its top to `bottom` (exclusive), the toolkit's way.
-void SetBottom(QRect& r, int bottom) {
-    r.setHeight(bottom - r.top());
-}
 
 int Scaled(int value) {
     return LabelScaler()->ScaleValue(value);
@@ -279,53 +276,136 @@ QFont TAutoSizeLabel::ScaledFont() const {
     return result;
 }
 
-QRect TAutoSizeLabel::ContentRectFor(int width) const {
-    const int b = ScaledBorder();
-    QRect r(0, 0, width - 2 * b, kLayoutHeight);
-    if (fCaption.isEmpty() && fDescription.isEmpty() && !HasImage()) {
-        SetBottom(r, r.top());
-        return r;
-    }
-    if (HasImage())
-        r.setLeft(r.left() + Scaled(fImageSpace) + fImages->Width());
+struct TAutoSizeLabel::TLayoutInputs {
+    QString caption;
+    QString description;
+    QFont font;
+    QRgb textColor = 0;
+    TAlignment alignment = taLeftJustify;
+    int border = 0;
+    int imageSpace = 0; // the image's width and its space; 0 without an image
+    int imageHeight = 0;
+    int descriptionSpace = 0;
+    int dpi = 0;
+    Qt::LayoutDirection direction = Qt::LeftToRight;
 
-    QImage device = MeasuringDevice(this);
-    QPainter painter(&device);
-    painter.setFont(ScaledFont());
-    painter.setLayoutDirection(layoutDirection());
-    const QRect s = r;
-    const bool hasCaption = HasCaption();
-    int c = r.top();
-    if (hasCaption) {
-        if (!fDescription.isEmpty())
-            SetBold(painter, true);
-        DrawHtmlText(painter, fCaption, fAlignment, true, r);
-        r.setLeft(s.left());
-        r.setRight(s.right());
-        c = r.top() + r.height();
-    } else {
-        SetBottom(r, r.top());
+    // A text is the same when it shares its data, as an unchanged caption does, or equals it.
+    static bool Same(const QString& a, const QString& b) { return a.isSharedWith(b) || a == b; }
+    friend bool operator==(const TLayoutInputs& a, const TLayoutInputs& b) {
+        return Same(a.caption, b.caption) && Same(a.description, b.description) && a.font == b.font &&
+               a.textColor == b.textColor && a.alignment == b.alignment && a.border == b.border &&
+               a.imageSpace == b.imageSpace && a.imageHeight == b.imageHeight &&
+               a.descriptionSpace == b.descriptionSpace && a.dpi == b.dpi && a.direction == b.direction;
     }
-    if (!fDescription.isEmpty()) {
-        SetBold(painter, false);
-        if (hasCaption)
-            SetBottom(r, r.top() + r.height() + Scaled(fDescriptionSpace));
-        QRect d(QPoint(s.left(), c), QSize(s.width(), s.bottom() + 1 - c));
-        DrawHtmlText(painter, fDescription, fAlignment, true, d);
-        SetBottom(r, r.top() + r.height() + d.height());
-    } else {
-        SetBottom(r, c);
+};
+
+struct TAutoSizeLabel::TMeasures {
+    TLayoutInputs inputs;
+    std::map<int, int> heights; // of the content, by the widths laid out
+    std::optional<int> naturalWidth;
+};
+
+struct TAutoSizeLabel::TContentLayout {
+    TLayoutInputs inputs;
+    int width = 0;
+    QRect content; // client coordinates
+    THtmlTextLayout caption;
+    THtmlTextLayout description;
+};
+
+TAutoSizeLabel::TLayoutInputs TAutoSizeLabel::LayoutInputs() const {
+    TLayoutInputs inputs;
+    inputs.caption = fCaption;
+    inputs.description = fDescription;
+    inputs.font = ScaledFont();
+    inputs.textColor = palette().color(QPalette::WindowText).rgba();
+    inputs.alignment = fAlignment;
+    inputs.border = ScaledBorder();
+    if (HasImage()) {
+        inputs.imageSpace = Scaled(fImageSpace) + fImages->Width();
+        inputs.imageHeight = fImages->Height();
     }
-    if (HasImage())
-        SetBottom(r, std::max(r.top() + r.height(), r.top() + fImages->Height()));
-    // A right-to-left label mirrors, as Qt's widgets do: the image at the right, the text left of it.
-    return QStyle::visualRect(layoutDirection(), QRect(0, 0, width, 1), r.translated(b, b));
+    inputs.descriptionSpace = Scaled(fDescriptionSpace);
+    inputs.dpi = logicalDpiY();
+    inputs.direction = layoutDirection();
+    return inputs;
+}
+
+std::unique_ptr<TAutoSizeLabel::TContentLayout> TAutoSizeLabel::MakeLayout(int width,
+                                                                           TLayoutInputs inputs) const {
+    auto layout = std::make_unique<TContentLayout>();
+    const int b = inputs.border;
+    // Laid out where it is drawn: beside the image, inside the border; a right-to-left label mirrors, as
+    // Qt's widgets do, the image at the right and the text left of it.
+    const QRect r =
+        QStyle::visualRect(inputs.direction, QRect(0, 0, width, 1),
+                           QRect(b + inputs.imageSpace, b, width - 2 * b - inputs.imageSpace, kLayoutHeight));
+    if (fCaption.isEmpty() && fDescription.isEmpty() && !HasImage()) {
+        layout->content = QRect(0, 0, width - 2 * b, 0);
+    } else {
+        QImage device = MeasuringDevice(this);
+        QPainter painter(&device);
+        painter.setFont(inputs.font);
+        painter.setPen(QColor::fromRgba(inputs.textColor));
+        painter.setLayoutDirection(inputs.direction);
+        int bottom = r.top(); // of the caption, then of the description
+        if (HasCaption()) {
+            if (!fDescription.isEmpty())
+                SetBold(painter, true);
+            layout->caption = LayoutHtmlText(painter, fCaption, fAlignment, r);
+            bottom += layout->caption.Height();
+        }
+        if (!fDescription.isEmpty()) {
+            SetBold(painter, false);
+            if (HasCaption())
+                bottom += inputs.descriptionSpace;
+            layout->description = LayoutHtmlText(painter, fDescription, fAlignment,
+                                                 QRect(r.left(), bottom, r.width(), kLayoutHeight));
+            bottom += layout->description.Height();
+        }
+        if (HasImage())
+            bottom = std::max(bottom, r.top() + inputs.imageHeight);
+        layout->content = QRect(r.left(), r.top(), r.width(), bottom - r.top());
+    }
+    layout->inputs = std::move(inputs);
+    layout->width = width;
+    return layout;
+}
+
+TAutoSizeLabel::TMeasures& TAutoSizeLabel::Measures(const TLayoutInputs& inputs) const {
+    if (!fMeasures || !(fMeasures->inputs == inputs))
+        fMeasures = std::make_unique<TMeasures>(TMeasures{inputs, {}, std::nullopt});
+    return *fMeasures;
+}
+
+const TAutoSizeLabel::TContentLayout& TAutoSizeLabel::LaidOut(int width) const {
+    TLayoutInputs inputs = LayoutInputs();
+    if (fLayout && fLayout->width == width && fLayout->inputs == inputs)
+        return *fLayout;
+    TMeasures& measures = Measures(inputs);
+    fLayout.reset(); // before the new one is made: a long caption's layout is large
+    fLayout = MakeLayout(width, std::move(inputs));
+    measures.heights[width] = fLayout->content.height();
+    return *fLayout;
+}
+
+// A layout tries widths before it gives one: each is laid out once while nothing else changes, and the
+// last one tried is the one kept for drawing.
+int TAutoSizeLabel::ContentHeight(int width) const {
+    const TMeasures& measures = Measures(LayoutInputs());
+    if (const auto known = measures.heights.find(width); known != measures.heights.end())
+        return known->second;
+    return LaidOut(width).content.height();
+}
+
+QRect TAutoSizeLabel::CalcContentRect() const {
+    return LaidOut(width()).content;
 }
 
 int TAutoSizeLabel::HeightFor(int width) const {
-    const QRect r = ContentRectFor(width);
-    if (r.height() > 0)
-        return 2 * ScaledBorder() + r.height();
+    const int contentHeight = ContentHeight(width);
+    if (contentHeight > 0)
+        return 2 * ScaledBorder() + contentHeight;
     return fDesignMode ? kEmptyDesignHeight : 0;
 }
 
@@ -338,6 +418,9 @@ int TAutoSizeLabel::heightForWidth(int width) const {
 }
 
 int TAutoSizeLabel::NaturalWidth() const {
+    TMeasures& measures = Measures(LayoutInputs());
+    if (measures.naturalWidth)
+        return *measures.naturalWidth;
     QImage device = MeasuringDevice(this);
     QPainter painter(&device);
     painter.setFont(ScaledFont());
@@ -353,7 +436,8 @@ int TAutoSizeLabel::NaturalWidth() const {
         text = std::max(text, HtmlTextWidth(painter, fDescription));
     }
     const int image = HasImage() ? Scaled(fImageSpace) + fImages->Width() : 0;
-    return 2 * ScaledBorder() + image + text;
+    measures.naturalWidth = 2 * ScaledBorder() + image + text;
+    return *measures.naturalWidth;
 }
 
 QSize TAutoSizeLabel::sizeHint() const {
@@ -420,7 +504,7 @@ void TAutoSizeLabel::resizeEvent(QResizeEvent* event) {
         ResizeNotification();
 }
 
-void TAutoSizeLabel::paintEvent(QPaintEvent*) {
+void TAutoSizeLabel::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     // The panel's own painting; with the parent's background Qt has already painted the parent here.
     const QColor colour = color();
@@ -443,14 +527,16 @@ void TAutoSizeLabel::paintEvent(QPaintEvent*) {
         painter.drawRect(r.height() > 0 ? r : rect().adjusted(0, 0, -1, -1));
     }
     painter.setBackgroundMode(Qt::TransparentMode);
-    DrawContent(painter, r);
+    DrawContent(painter, event->rect());
 }
 
-void TAutoSizeLabel::DrawContent(QPainter& painter, QRect r) const {
-    const int b = ScaledBorder();
+// Draws the laid-out caption and description, of a long text only the lines that reach the exposed area.
+void TAutoSizeLabel::DrawContent(QPainter& painter, const QRect& exposed) const {
+    const TContentLayout& layout = LaidOut(width());
     if (HasImage()) {
-        const QRect image = QStyle::visualRect(layoutDirection(), rect(),
-                                               QRect(b, r.top(), fImages->Width(), fImages->Height()));
+        const QRect image = QStyle::visualRect(
+            layoutDirection(), rect(),
+            QRect(ScaledBorder(), layout.content.top(), fImages->Width(), fImages->Height()));
         DrawImageListItem(painter, fImages, fImageIndex, image, true, 2, 1.0f);
         if (fDesignMode)
             painter.drawRect(image);
@@ -458,20 +544,8 @@ void TAutoSizeLabel::DrawContent(QPainter& painter, QRect r) const {
     painter.setFont(ScaledFont());
     painter.setLayoutDirection(layoutDirection());
     painter.setPen(palette().color(QPalette::WindowText));
-    QRect d = r;
-    if (HasCaption()) {
-        if (!fDescription.isEmpty())
-            SetBold(painter, true);
-        DrawHtmlText(painter, fCaption, fAlignment, false, r);
-        DrawHtmlText(painter, fCaption, fAlignment, true, r);
-        d.setTop(r.top() + r.height());
-    }
-    if (!fDescription.isEmpty()) {
-        if (HasCaption())
-            d.setTop(d.top() + Scaled(fDescriptionSpace));
-        SetBold(painter, false);
-        DrawHtmlText(painter, fDescription, fAlignment, false, d);
-    }
+    DrawHtmlTextLayout(painter, layout.caption, exposed);
+    DrawHtmlTextLayout(painter, layout.description, exposed);
 }
 
 } // namespace orma

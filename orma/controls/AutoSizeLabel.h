@@ -11,6 +11,7 @@
 #include <QList>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class QPainter;
 
@@ -124,7 +125,7 @@ public:
     TResizeEvent OnResize;
 
     // The content (image, caption, description) laid out for the current width, in client coordinates.
-    [[nodiscard]] QRect CalcContentRect() const { return ContentRectFor(width()); }
+    [[nodiscard]] QRect CalcContentRect() const;
     // Sets the height the content needs at the current width (when the label manages its height).
     void AdjustHeight(bool Force);
 
@@ -154,13 +155,25 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    struct TLayoutInputs;
+    struct TContentLayout;
+    struct TMeasures;
+
     // A caption of blanks only counts as none.
     [[nodiscard]] bool HasCaption() const;
     [[nodiscard]] bool HasImage() const;
     [[nodiscard]] bool ManagesHeight() const;
     [[nodiscard]] int ScaledBorder() const;
-    [[nodiscard]] QRect ContentRectFor(int width) const;
     [[nodiscard]] int HeightFor(int width) const;
+    // Everything the content's layout depends on, but the width.
+    [[nodiscard]] TLayoutInputs LayoutInputs() const;
+    [[nodiscard]] std::unique_ptr<TContentLayout> MakeLayout(int width, TLayoutInputs inputs) const;
+    // The content laid out for a width: made once per change of what it depends on, so that size
+    // questions and paints do not lay the text out again.
+    [[nodiscard]] const TContentLayout& LaidOut(int width) const;
+    [[nodiscard]] int ContentHeight(int width) const;
+    // The measures for the current inputs (made afresh when they changed).
+    [[nodiscard]] TMeasures& Measures(const TLayoutInputs& inputs) const;
     // The width the content needs unwrapped: borders, image and the wider of caption and description.
     [[nodiscard]] int NaturalWidth() const;
     // The label's font at the label scaler's own percent, as the text is measured and drawn in.
@@ -169,7 +182,7 @@ private:
     void ResizeNotification();
     // After a change of what is shown: new height, new size hints, repaint.
     void ContentChanged();
-    void DrawContent(QPainter& painter, QRect r) const;
+    void DrawContent(QPainter& painter, const QRect& exposed) const;
 
     TImageList* fImages = nullptr;
     int fImageIndex = -1;
@@ -187,6 +200,10 @@ private:
     bool fParentBackground = true;
     bool fDesignMode = false;
     bool fLoaded = false;
+    mutable std::unique_ptr<TContentLayout> fLayout;
+    // The content's measures for the inputs last laid out with: its height at each width laid out, and
+    // its natural width.
+    mutable std::unique_ptr<TMeasures> fMeasures;
 };
 
 // The list of every label and the label class scaler; null outside the module's life.

@@ -11,13 +11,6 @@
 namespace orma::HtmlTextDetail {
 namespace {
 
-// One piece of a line as the drawing pass meets it: its text and the font and colour then in force.
-struct TStyledPiece {
-    const TTextItem* item;
-    QFont font;
-    QColor colour;
-};
-
 // The alignment as seen on the screen: a right-to-left paragraph starts at the right, as Qt's
 // AlignLeft does without AlignAbsolute.
 TAlignment VisualAlignment(TAlignment alignment, Qt::LayoutDirection direction) {
@@ -28,23 +21,23 @@ TAlignment VisualAlignment(TAlignment alignment, Qt::LayoutDirection direction) 
                                          : alignment;
 }
 
-// Draws one line of pieces through Qt's text layout, which orders them by Unicode's bidirectional rules
-// in the paragraph's direction and mirrors brackets; the line's place follows the alignment.
-void DrawBidiLine(QPainter& canvas, const std::vector<TStyledPiece>& line, TAlignment alignment,
+} // namespace
+
+void DrawBidiLine(QPainter& canvas, const std::vector<TBidiPiece>& line, int top, TAlignment alignment,
                   const QRect& rect) {
     QString text;
     QList<QTextLayout::FormatRange> formats;
     for (size_t i = 0; i < line.size(); ++i) {
-        const QString& piece = line[i].item->fText;
+        const QStringView piece = line[i].text;
         // Inner blanks are the gaps between words; the line's last blanks count for nothing.
-        const QString shown = Visible(i + 1 == line.size() ? TrimTrailingBlanks(piece).toString() : piece);
+        const QString shown = Visible((i + 1 == line.size() ? TrimTrailingBlanks(piece) : piece).toString());
         QTextCharFormat format;
-        format.setFont(line[i].font);
+        format.setFont(*line[i].font);
         format.setForeground(line[i].colour);
         formats.append({static_cast<int>(text.size()), static_cast<int>(shown.size()), format});
         text += shown;
     }
-    QTextLayout layout(text, line.front().font, canvas.device());
+    QTextLayout layout(text, *line.front().font, canvas.device());
     QTextOption option;
     option.setTextDirection(canvas.layoutDirection());
     option.setWrapMode(QTextOption::NoWrap);
@@ -75,10 +68,8 @@ void DrawBidiLine(QPainter& canvas, const std::vector<TStyledPiece>& line, TAlig
     default:
         break;
     }
-    layout.draw(&canvas, QPointF(x, line.front().item->fy));
+    layout.draw(&canvas, QPointF(x, top));
 }
-
-} // namespace
 
 bool HasRightToLeftText(const TTextItems& items) {
     for (const auto& item : items) {
@@ -98,24 +89,6 @@ bool HasRightToLeftText(const TTextItems& items) {
         }
     }
     return false;
-}
-
-void DrawBidiLines(QPainter& canvas, const TTextItems& items, TAlignment alignment, const QRect& rect,
-                   TFontStack& fontStack) {
-    std::vector<TStyledPiece> line;
-    for (const auto& item : items) {
-        if (item->fMode != TTextItem::kText) {
-            item->OutToCanvas(canvas, rect, false, fontStack);
-            continue;
-        }
-        if (!line.empty() && item->fy != line.front().item->fy) {
-            DrawBidiLine(canvas, line, alignment, rect);
-            line.clear();
-        }
-        line.push_back({item.get(), canvas.font(), canvas.pen().color()});
-    }
-    if (!line.empty())
-        DrawBidiLine(canvas, line, alignment, rect);
 }
 
 } // namespace orma::HtmlTextDetail

@@ -2,8 +2,11 @@
 // What the sections of xprocs.DrawText.Html share; not part of the installed headers.
 #include "orma/controls/xprocs.DrawText.Html.h"
 
+#include <QColor>
+#include <QFont>
 #include <QString>
 #include <QStringView>
+#include <vector>
 
 class QPainter;
 class QRect;
@@ -33,9 +36,18 @@ inline QString Visible(QString text) {
 // right-to-left letter (Hebrew, Arabic, ...) or an explicit right-to-left mark.
 [[nodiscard]] bool HasRightToLeftText(const TTextItems& items);
 
-// The drawing pass by Unicode's bidirectional rules: the tags change the font as they come, and the
-// text of each line goes to Qt's text layout at once (xprocs.DrawText.Html.Bidi.cpp).
-void DrawBidiLines(QPainter& canvas, const TTextItems& items, TAlignment alignment, const QRect& rect,
-                   TFontStack& fontStack);
+// A piece of a line drawn by Unicode's bidirectional rules: its text, blanks and soft hyphens as they
+// stand, and its font and colour.
+struct TBidiPiece {
+    QStringView text;
+    const QFont* font;
+    QColor colour;
+};
+
+// Draws one line, whose top is `top`, through Qt's text layout, which orders the pieces by Unicode's
+// bidirectional rules in the canvas's direction and mirrors brackets; the line's place follows the
+// alignment in the rectangle the text was laid out for (xprocs.DrawText.Html.Bidi.cpp).
+void DrawBidiLine(QPainter& canvas, const std::vector<TBidiPiece>& line, int top, TAlignment alignment,
+                  const QRect& rect);
 
 } // namespace orma::HtmlTextDetail

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QHash>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QStringList>
@@ -14,14 +15,16 @@
 #include <cmath>
 #include <initializer_list>
 #include <limits>
+#include <vector>
 
 namespace orma {
 namespace {
 
-using HtmlTextDetail::DrawBidiLines;
+using HtmlTextDetail::DrawBidiLine;
 using HtmlTextDetail::HasRightToLeftText;
 using HtmlTextDetail::IsBlank;
 using HtmlTextDetail::kSoftHyphen;
+using HtmlTextDetail::TBidiPiece;
 using HtmlTextDetail::TrimTrailingBlanks;
 using HtmlTextDetail::Visible;
 
@@ -434,41 +437,149 @@ template <typename Work> void WithTextCanvas(QPainter& canvas, Work&& work) {
 
 } // namespace
 
+namespace {
+
+// The items measured and placed in the rectangle (left-to-right text aligned word by word too); the
+// canvas's font is then the one the drawing starts with. True when the text is drawn by lines through
+// Qt's text layout instead: in a right-to-left direction, or holding right-to-left letters.
+bool LayOutItems(QPainter& canvas, const TTextItems& items, TAlignment alignment, const QRect& rect,
+                 TFontStack& fontStack) {
+    MeasureItems(canvas, items, rect, fontStack);
+    const bool byLines = canvas.layoutDirection() == Qt::RightToLeft || HasRightToLeftText(items);
+    if (!byLines)
+        AlignLines(items, alignment, rect.width());
+    for (const auto& item : items) {
+        if (item->fMode == TTextItem::kText) {
+            item->fx += rect.left();
+            item->fy += rect.top();
+        }
+    }
+    fontStack.PopFont();
+    return byLines;
+}
+
+// The bottom of the laid-out text: tags do not count, so a trailing line break adds nothing.
+int TextBottom(const TTextItems& items, int top) {
+    int bottom = top;
+    for (const auto& item : items)
+        if (item->fMode == TTextItem::kText)
+            bottom = std::max(bottom, item->fy + item->fHeight);
+    return bottom;
+}
+
+struct TFontKey {
+    QFont font;
+    QRgb color;
+    friend bool operator==(const TFontKey&, const TFontKey&) = default;
+};
+
+size_t qHash(const TFontKey& key, size_t seed = 0) {
+    return qHashMulti(seed, key.font, key.color);
+}
+
+} // namespace
+
 void DrawHtmlText(QPainter& ACanvas, const QString& AText, TAlignment AAlignment, bool ACalcOnly,
                   QRect& ARect) {
+    if (!ACalcOnly)
+        return DrawHtmlTextLayout(ACanvas, LayoutHtmlText(ACanvas, AText, AAlignment, ARect));
     WithTextCanvas(ACanvas, [&](TFontStack& fontStack) {
         const TTextItems items = TokenizeHtmlText(PreprocessHtmlText(AText));
         fontStack.PushFont();
-        if (items.empty()) {
-            if (ACalcOnly)
-                ARect.setHeight(0);
+        if (!items.empty())
+            LayOutItems(ACanvas, items, AAlignment, ARect, fontStack);
+        ARect.setHeight(TextBottom(items, ARect.top()) - ARect.top());
+    });
+}
+
+THtmlTextLayout LayoutHtmlText(QPainter& ACanvas, const QString& AText, TAlignment AAlignment,
+                               const QRect& ARect) {
+    THtmlTextLayout layout;
+    WithTextCanvas(ACanvas, [&](TFontStack& fontStack) {
+        const TTextItems items = TokenizeHtmlText(PreprocessHtmlText(AText));
+        fontStack.PushFont();
+        if (items.empty())
             return;
-        }
-        MeasureItems(ACanvas, items, ARect, fontStack);
-        // Left-to-right text keeps the routine's own placing; other text is placed by its lines.
-        const bool bidi = ACanvas.layoutDirection() == Qt::RightToLeft || HasRightToLeftText(items);
-        if (!bidi)
-            AlignLines(items, AAlignment, ARect.width());
+        layout.byLines_ = LayOutItems(ACanvas, items, AAlignment, ARect, fontStack);
+        layout.alignment_ = AAlignment;
+        layout.rect_ = ARect;
+        layout.height_ = TextBottom(items, ARect.top()) - ARect.top();
+        // The drawing pass, without drawing: the tags change the font as they come, and each piece of
+        // text keeps the font and colour it is drawn in.
+        QHash<TFontKey, int> known;
+        int font = -1;
         for (const auto& item : items) {
-            if (item->fMode == TTextItem::kText) {
-                item->fx += ARect.left();
-                item->fy += ARect.top();
-            }
-        }
-        fontStack.PopFont();
-        if (ACalcOnly) {
-            int bottom = ARect.top();
-            for (const auto& item : items)
-                if (item->fMode == TTextItem::kText)
-                    bottom = std::max(bottom, item->fy + item->fHeight);
-            ARect.setBottom(bottom - 1);
-        } else if (bidi) {
-            DrawBidiLines(ACanvas, items, AAlignment, ARect, fontStack);
-        } else {
-            for (const auto& item : items)
+            if (item->fMode != TTextItem::kText) {
                 item->OutToCanvas(ACanvas, ARect, false, fontStack);
+                font = -1;
+                continue;
+            }
+            if (font < 0) {
+                const TFontKey key{ACanvas.font(), ACanvas.pen().color().rgba()};
+                font = known.value(key, -1);
+                if (font < 0) {
+                    const TExtents& extents = ExtentsOf(ACanvas);
+                    font = static_cast<int>(layout.fonts_.size());
+                    known.insert(key, font);
+                    layout.fonts_.push_back(
+                        {key.font, ACanvas.pen().color(), extents.Ascent(), extents.Height()});
+                    layout.tallestFont_ = std::max(layout.tallestFont_, extents.Height());
+                }
+            }
+            // Drawn by lines, a piece keeps its blanks: inside a line they are the gaps between words.
+            const QString glyphs =
+                layout.byLines_ ? item->fText : Visible(TrimTrailingBlanks(item->fText).toString());
+            layout.pieces_.push_back({layout.glyphs_.size(), glyphs.size(), item->fx, item->fy, font});
+            layout.glyphs_ += glyphs;
         }
     });
+    return layout;
+}
+
+void DrawHtmlTextLayout(QPainter& ACanvas, const THtmlTextLayout& ALayout, const QRect& visible) {
+    const auto& pieces = ALayout.pieces_;
+    auto first = pieces.begin();
+    auto last = pieces.end();
+    if (!visible.isNull()) {
+        // Lines run from the top down; glyphs may reach beyond their line by up to a font's height.
+        const int reach = ALayout.tallestFont_;
+        const auto byTop = [](const auto& piece, int top) { return piece.top < top; };
+        first = std::lower_bound(pieces.begin(), pieces.end(), visible.top() - 2 * reach, byTop);
+        last = std::lower_bound(first, pieces.end(), visible.bottom() + reach + 1, byTop);
+    }
+    const TFontSaver callerFont(ACanvas);
+    ACanvas.setBrush(Qt::NoBrush);
+    ACanvas.setBackgroundMode(Qt::TransparentMode);
+    const auto glyphs = [&](const THtmlTextLayout::TPiece& piece) {
+        return QStringView(ALayout.glyphs_).mid(piece.start, piece.length);
+    };
+    if (ALayout.byLines_) {
+        std::vector<TBidiPiece> line;
+        for (auto piece = first; piece != last; ++piece) {
+            if (!line.empty() && piece->top != (piece - 1)->top) {
+                DrawBidiLine(ACanvas, line, (piece - 1)->top, ALayout.alignment_, ALayout.rect_);
+                line.clear();
+            }
+            const THtmlTextLayout::TPieceFont& font = ALayout.fonts_[static_cast<size_t>(piece->font)];
+            line.push_back({glyphs(*piece), &font.font, font.color});
+        }
+        if (!line.empty())
+            DrawBidiLine(ACanvas, line, (last - 1)->top, ALayout.alignment_, ALayout.rect_);
+    } else {
+        int font = -1;
+        for (auto piece = first; piece != last; ++piece) {
+            const THtmlTextLayout::TPieceFont& pieceFont = ALayout.fonts_[static_cast<size_t>(piece->font)];
+            if (piece->font != font) {
+                font = piece->font;
+                ACanvas.setFont(pieceFont.font);
+                SetFontColor(ACanvas, pieceFont.color);
+            }
+            const QStringView text = glyphs(*piece);
+            ACanvas.drawText(QPointF(piece->x, piece->top + pieceFont.ascent),
+                             QString::fromRawData(text.data(), text.size()));
+        }
+    }
+    callerFont.AssignIgnorePixelsPerInch(ACanvas);
 }
 
 int HtmlTextWidth(QPainter& ACanvas, const QString& AText) {

@@ -100,4 +100,52 @@ void DrawHtmlText(QPainter& ACanvas, const QString& AText, TAlignment AAlignment
 // explicit line breaks end lines, in the canvas's font: what the text needs to stand unwrapped.
 [[nodiscard]] int HtmlTextWidth(QPainter& ACanvas, const QString& AText);
 
+// A text laid out as DrawHtmlText lays it out for a rectangle, with the canvas's font and colour: each
+// piece to draw with its place and its font, so that a caller that draws the same text again (a label
+// at every paint) measures it once. It holds the text to draw once more, and a few numbers per piece.
+class THtmlTextLayout {
+public:
+    // The height of the laid-out text, as DrawHtmlText measures it.
+    [[nodiscard]] int Height() const { return height_; }
+    [[nodiscard]] bool Empty() const { return pieces_.empty(); }
+
+private:
+    friend THtmlTextLayout LayoutHtmlText(QPainter&, const QString&, TAlignment, const QRect&);
+    friend void DrawHtmlTextLayout(QPainter&, const THtmlTextLayout&, const QRect&);
+
+    // One piece of text to draw: where its glyphs are, its place and its font.
+    struct TPiece {
+        qsizetype start; // in glyphs_
+        qsizetype length;
+        qreal x;  // drawn word by word: where; by lines: unused
+        int top;  // of its line
+        int font; // in fonts_
+    };
+    // A font pieces are drawn in, with its colour and the metrics that place and find its lines.
+    struct TPieceFont {
+        QFont font;
+        QColor color;
+        int ascent;
+        int height;
+    };
+
+    QString glyphs_;
+    std::vector<TPiece> pieces_; // in the text's order, so by line from the top
+    std::vector<TPieceFont> fonts_;
+    int tallestFont_ = 0;
+    int height_ = 0;
+    // Drawn by lines through Qt's text layout (right-to-left), in the rectangle it was laid out for.
+    bool byLines_ = false;
+    TAlignment alignment_ = taLeftJustify;
+    QRect rect_;
+};
+
+// Lays `AText` out as DrawHtmlText draws it into `ARect`, on the canvas's font and colour; the canvas is
+// left as DrawHtmlText leaves it.
+[[nodiscard]] THtmlTextLayout LayoutHtmlText(QPainter& ACanvas, const QString& AText, TAlignment AAlignment,
+                                             const QRect& ARect);
+// Draws a layout as DrawHtmlText would have drawn its text: the pieces that reach into `visible` (all of
+// them for a null rectangle), each in its font and colour. The canvas's font and colour stay the caller's.
+void DrawHtmlTextLayout(QPainter& ACanvas, const THtmlTextLayout& ALayout, const QRect& visible = QRect());
+
 } // namespace orma

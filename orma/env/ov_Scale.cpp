@@ -24,6 +24,10 @@ namespace {
 
 constexpr char16_t kScalingSection[] = u"Scaling";
 constexpr int kUnscaled = 100;
+// The stored class percents a display can use: a control at 99999 % would need a font 1000 times its
+// size and a shadow of 20000 pixels. Values outside are used clamped; the stored text stays.
+constexpr int kLowestStoredPercent = 25;
+constexpr int kHighestStoredPercent = 500;
 
 struct TScaleModule {
     std::unique_ptr<Tov_ScalerWork> mainScaler;
@@ -196,7 +200,7 @@ void Tov_ScalerWork::LoadFromRegistry() {
         }
         return;
     }
-    SetWorkScalePercent(stored);
+    SetWorkScalePercent(std::clamp(stored, kLowestStoredPercent, kHighestStoredPercent));
 }
 
 void Tov_ScalerWork::SaveToRegistry() {

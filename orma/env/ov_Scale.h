@@ -122,7 +122,8 @@ public:
     // Two-phase creation. mainScaler true: the percent is the density percent and the registry is not
     // touched. False: the percent starts at GetDefaultScalePercent() and is then loaded from the
     // settings place under GetRegistryValueName() (a missing or invalid value writes the default there;
-    // a store that fails is silent and the scaler keeps its default; without a place nothing happens).
+    // a store that fails is silent and the scaler keeps its default; without a place nothing happens; a
+    // stored percent outside 25 to 500 is used as the nearer of the two, and the stored text stays as it is).
     // Further arguments go to T's constructor.
     template <class T = Tov_ScalerWork, class... Args>
     [[nodiscard]] static std::unique_ptr<T> Create(bool mainScaler, Args&&... args) {

@@ -68,6 +68,7 @@ void TDropShadow::Clear() {
 }
 
 void TDropShadow::SetRadius(int value) {
+    value = std::min(value, kMaxRadius);
     if (value == fRadius)
         return;
     fRadius = value;
@@ -144,44 +145,31 @@ std::unique_ptr<TPngImage> TDropShadow::MakeShadowTile(int radius, int width, in
     return tile;
 }
 
+// Composed at the tile's own size and then stretched: a strip's pixels are the same along its length, so
+// this is what composing the stretched strip gives, and it takes no more memory however long the side.
+QImage TDropShadow::ComposedTile(int index, TColor backGroudColor) const {
+    const TPngImage& tile = *fPngArray[static_cast<size_t>(index)];
+    if (backGroudColor == clNone)
+        return tile.ToImage();
+    QImage composed(tile.Width(), tile.Height(), QImage::Format_RGB32);
+    composed.fill(ToQColor(backGroudColor));
+    QPainter painter(&composed);
+    tile.Draw(painter, composed.rect());
+    return composed;
+}
+
 void TDropShadow::DrawShadowTile(QPainter& canvas, int index, QRect target, TColor backGroudColor,
                                  QRegion* excludeRegion) const {
     if (DevicePixelRatio(canvas) > 1) {
-        DrawShadowTileAtDevicePixels(canvas, index, target, backGroudColor);
-    } else {
-        const TPngImage& tile = *fPngArray[static_cast<size_t>(index)];
-        if (backGroudColor == clNone) {
-            tile.Draw(canvas, target);
-        } else if (!target.isEmpty()) {
-            QImage composed(target.size(), QImage::Format_RGB32);
-            composed.fill(ToQColor(backGroudColor));
-            {
-                QPainter painter(&composed);
-                tile.Draw(painter, composed.rect());
-            }
-            canvas.drawImage(target.topLeft(), composed);
-        }
+        // Across the band the device rectangle can be a pixel off the tile's radius (13 or 14 device
+        // pixels for 9 logical ones at 150 %); the plain stretch then repeats or drops one step.
+        if (const QRect device = DeviceRect(canvas, target); !device.isEmpty())
+            DrawAtDevicePixels(canvas, device, ComposedTile(index, backGroudColor));
+    } else if (!target.isEmpty()) {
+        canvas.drawImage(target, ComposedTile(index, backGroudColor));
     }
     if (backGroudColor != clNone && excludeRegion)
         *excludeRegion = excludeRegion->subtracted(QRegion(target));
-}
-
-void TDropShadow::DrawShadowTileAtDevicePixels(QPainter& canvas, int index, const QRect& target,
-                                               TColor backGroudColor) const {
-    const QRect device = DeviceRect(canvas, target);
-    if (device.isEmpty())
-        return;
-    const bool overBackground = backGroudColor != clNone;
-    QImage composed(device.size(),
-                    overBackground ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
-    composed.fill(overBackground ? ToQColor(backGroudColor) : QColor(Qt::transparent));
-    {
-        // Across the band the device rectangle can be a pixel off the tile's radius (13 or 14 device
-        // pixels for 9 logical ones at 150 %); the plain stretch then repeats or drops one step.
-        QPainter painter(&composed);
-        fPngArray[static_cast<size_t>(index)]->Draw(painter, composed.rect());
-    }
-    DrawAtDevicePixels(canvas, device.topLeft(), composed);
 }
 
 void TDropShadow::DropShadow(QPainter& canvas, const QRect& destRect, bool onlyRightBottom) {
@@ -192,7 +180,9 @@ void TDropShadow::DropShadow(QPainter& canvas, const QRect& destRect, bool onlyR
                              TColor backGroudColor, QRegion* excludeRegion) {
     const qreal ratio = DevicePixelRatio(canvas);
     const int tileRadius =
-        ratio > 1 ? static_cast<int>(RoundHalfEven(static_cast<long double>(fRadius) * ratio)) : fRadius;
+        ratio > 1 ? static_cast<int>(std::min<int64_t>(
+                        RoundHalfEven(static_cast<long double>(fRadius) * ratio), kMaxTileRadius))
+                  : fRadius;
     if (!fPngArray[7] || fTileRadius != tileRadius)
         BuildShadowImages(tileRadius);
     // Strips and corners are the toolkit's plain stretches: nearest neighbour, no smoothing.

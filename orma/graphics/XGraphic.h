@@ -102,6 +102,10 @@ void DrawGlossGradient(QPainter& canvas, const QRect& rect, TColor color, float 
 class TDropShadow {
 public:
     static constexpr int kTileCount = 8;
+    // The widest band, in pixels, and the largest tile a device's pixel ratio may make of it: the
+    // tiles' memory and the time to make them grow with the square of the radius.
+    static constexpr int kMaxRadius = 250;
+    static constexpr int kMaxTileRadius = 1000;
 
     TDropShadow() = default;
     ~TDropShadow() { Clear(); }
@@ -112,6 +116,7 @@ public:
     void Clear();
 
     [[nodiscard]] int Radius() const { return fRadius; }
+    // A radius beyond kMaxRadius is taken as kMaxRadius.
     void SetRadius(int value);
     [[nodiscard]] bool CosinusFull() const { return fCosinusFull; }
     void SetCosinusFull(bool value);
@@ -144,10 +149,8 @@ private:
     [[nodiscard]] static double ShadowIntensity(int radius, int u, int v);
     void DrawShadowTile(QPainter& canvas, int index, QRect target, TColor backGroudColor,
                         QRegion* excludeRegion) const;
-    // The tile stretched over the device pixels of target, composed over the background colour
-    // unless that is clNone.
-    void DrawShadowTileAtDevicePixels(QPainter& canvas, int index, const QRect& target,
-                                      TColor backGroudColor) const;
+    // The tile over the background colour, opaque, or as it is for clNone.
+    [[nodiscard]] QImage ComposedTile(int index, TColor backGroudColor) const;
 
     std::array<std::unique_ptr<TPngImage>, kTileCount> fPngArray;
     int fTileRadius = 0;

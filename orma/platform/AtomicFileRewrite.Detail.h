@@ -15,7 +15,14 @@ namespace orma::RewriteDetail {
 
 #ifdef Q_OS_WIN
 using TNativeHandle = void*; // HANDLE
-struct TFileFacts {};
+// What tells whether a file changed: which file it is, its size and its times (100 ns units).
+struct TFileFacts {
+    quint32 volume = 0;
+    quint64 index = 0;
+    qint64 size = 0;
+    qint64 lastWrite = 0;
+    qint64 change = 0;
+};
 #else
 using TNativeHandle = int;
 using TFileFacts = struct stat;
@@ -67,6 +74,9 @@ void AfterWrite(TNativeHandle handle, qint64 offset, qint64 length);
 [[nodiscard]] qint64 FileSize(TNativeHandle handle);
 void TakeOverOwnerAndMode(const TOriginal& original, const TNativeFile& temp, const QString& fileName);
 void FlushToDisk(const TNativeFile& temp, const QString& fileName);
+// False when the file is no longer what it was when it was opened: another file under its name, or
+// another size, modification or change time, as when a program that takes no lock wrote to it.
+[[nodiscard]] bool Unchanged(const TOriginal& original, const QString& fileName);
 void Replace(TOriginal& original, const QString& tempPath, const QString& fileName);
 void FlushFolder(const QString& path, const QString& fileName);
 void RemoveFile(const QString& path);

@@ -168,6 +168,34 @@ void FlushToDisk(const TNativeFile& temp, const QString& fileName) {
                  errno);
 }
 
+namespace {
+
+bool SameTime(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// The modification and change times, to the nanosecond where the file system keeps them.
+bool SameTimes(const struct stat& a, const struct stat& b) {
+#ifdef Q_OS_DARWIN
+    return SameTime(a.st_mtimespec, b.st_mtimespec) && SameTime(a.st_ctimespec, b.st_ctimespec);
+#else
+    return SameTime(a.st_mtim, b.st_mtim) && SameTime(a.st_ctim, b.st_ctim);
+#endif
+}
+
+} // namespace
+
+bool Unchanged(const TOriginal& original, const QString& fileName) {
+    const struct stat& then = original.facts;
+    struct stat now {};
+    if (::fstat(original.file.Handle(), &now) != 0)
+        FailStep(QStringLiteral("Cannot read the attributes of %1").arg(Quoted(fileName)), errno);
+    struct stat named {};
+    return now.st_size == then.st_size && SameTimes(now, then) &&
+           ::stat(QFile::encodeName(original.path).constData(), &named) == 0 && named.st_dev == then.st_dev &&
+           named.st_ino == then.st_ino;
+}
+
 void Replace(TOriginal& original, const QString& tempPath, const QString& fileName) {
     if (::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(original.path).constData()) != 0)
         FailStep(QStringLiteral("Cannot replace %1 by its new content").arg(Quoted(fileName)), errno);

@@ -47,6 +47,30 @@ QString WithoutLongPathPrefix(const QString& path) {
     return path;
 }
 
+qint64 Ticks(const LARGE_INTEGER& time) {
+    return time.QuadPart;
+}
+
+// Which file the handle names, its size and times; false with the reason in GetLastError.
+bool ReadFacts(HANDLE handle, TFileFacts& facts) {
+    BY_HANDLE_FILE_INFORMATION identity{};
+    FILE_BASIC_INFO times{};
+    if (!::GetFileInformationByHandle(handle, &identity) ||
+        !::GetFileInformationByHandleEx(handle, FileBasicInfo, &times, sizeof times))
+        return false;
+    facts.volume = identity.dwVolumeSerialNumber;
+    facts.index = (quint64(identity.nFileIndexHigh) << 32) | identity.nFileIndexLow;
+    facts.size = (qint64(identity.nFileSizeHigh) << 32) | identity.nFileSizeLow;
+    facts.lastWrite = Ticks(times.LastWriteTime);
+    facts.change = Ticks(times.ChangeTime);
+    return true;
+}
+
+bool SameFacts(const TFileFacts& a, const TFileFacts& b) {
+    return a.volume == b.volume && a.index == b.index && a.size == b.size && a.lastWrite == b.lastWrite &&
+           a.change == b.change;
+}
+
 } // namespace
 
 TOriginal OpenLocked(const QString& fileName) {
@@ -69,6 +93,9 @@ TOriginal OpenLocked(const QString& fileName) {
                      .arg(Quoted(fileName)));
         FailStep(QStringLiteral("Cannot lock %1").arg(Quoted(fileName)), LastSystemError());
     }
+    TFileFacts facts;
+    if (!ReadFacts(file.Handle(), facts))
+        FailStep(QStringLiteral("Cannot read the attributes of %1").arg(Quoted(fileName)), LastSystemError());
     std::wstring path(32768, L'\0');
     const DWORD length = ::GetFinalPathNameByHandleW(file.Handle(), path.data(), DWORD(path.size()),
                                                      FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
@@ -77,7 +104,7 @@ TOriginal OpenLocked(const QString& fileName) {
     return {
         std::move(file),
         WithoutLongPathPrefix(QDir::fromNativeSeparators(QString::fromWCharArray(path.data(), int(length)))),
-        {}};
+        facts};
 }
 
 TNativeFile CreateExclusive(const QString& path) {
@@ -131,6 +158,20 @@ void FlushToDisk(const TNativeFile& temp, const QString& fileName) {
     if (!::FlushFileBuffers(temp.Handle()))
         FailStep(QStringLiteral("Cannot flush the new content of %1 to the disk").arg(Quoted(fileName)),
                  LastSystemError());
+}
+
+// No program may write to the file while it is open here (the sharing mode allows no writer), but one
+// that had it open before, or a rename under its name, still can change it.
+bool Unchanged(const TOriginal& original, const QString& fileName) {
+    TFileFacts now;
+    if (!ReadFacts(original.file.Handle(), now))
+        FailStep(QStringLiteral("Cannot read the attributes of %1").arg(Quoted(fileName)), LastSystemError());
+    const TNativeFile named(::CreateFileW(Wide(original.path).c_str(), FILE_READ_ATTRIBUTES,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    TFileFacts underTheName;
+    return SameFacts(now, original.facts) && named.IsOpen() && ReadFacts(named.Handle(), underTheName) &&
+           SameFacts(underTheName, original.facts);
 }
 
 void Replace(TOriginal& original, const QString& tempPath, const QString& fileName) {

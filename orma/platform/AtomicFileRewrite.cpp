@@ -92,6 +92,10 @@ void RewriteFileAtomically(const QString& fileName, const TTemporaryPathRule& te
         if (!temp.Close())
             FailStep(QStringLiteral("Cannot write the new content of %1").arg(Quoted(fileName)),
                      LastSystemError());
+        // The lock keeps out other rewrites only; what another writer put in meanwhile must not be lost.
+        if (!Unchanged(original, fileName))
+            Fail(QStringLiteral("%1 changed while it was being rewritten; nothing was replaced")
+                     .arg(Quoted(fileName)));
         Replace(original, tempPath, fileName);
     } catch (...) {
         temp.Close();

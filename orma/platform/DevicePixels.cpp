@@ -35,6 +35,10 @@ QRect DeviceRect(const QPainter& painter, const QRect& logical) {
 }
 
 void DrawAtDevicePixels(QPainter& painter, const QPoint& deviceTopLeft, const QImage& source) {
+    DrawAtDevicePixels(painter, QRect(deviceTopLeft, source.size()), source);
+}
+
+void DrawAtDevicePixels(QPainter& painter, const QRect& deviceTarget, const QImage& source) {
     QImage image = source; // shares the pixels
     image.setDevicePixelRatio(1);
     const QTransform device = painter.deviceTransform();
@@ -42,10 +46,9 @@ void DrawAtDevicePixels(QPainter& painter, const QPoint& deviceTopLeft, const QI
     if (MapsToDevicePixels(device)) {
         // The world transform that makes the whole mapping the identity: one unit, one device pixel.
         painter.setWorldTransform(device.inverted() * painter.worldTransform());
-        painter.drawImage(deviceTopLeft, image);
+        painter.drawImage(deviceTarget, image);
     } else {
-        const QRectF target = device.inverted().mapRect(QRectF(deviceTopLeft, QSizeF(image.size())));
-        painter.drawImage(target, image);
+        painter.drawImage(device.inverted().mapRect(QRectF(deviceTarget)), image);
     }
     painter.restore();
 }

@@ -23,5 +23,7 @@ namespace orma {
 // ratio plays no part). A painter turned or sheared has no such pixels: the image then goes into
 // the logical rectangle that the device pixels stand for.
 void DrawAtDevicePixels(QPainter& painter, const QPoint& deviceTopLeft, const QImage& source);
+// The same stretched over the device pixels of deviceTarget, with the painter's smoothing.
+void DrawAtDevicePixels(QPainter& painter, const QRect& deviceTarget, const QImage& source);
 
 } // namespace orma

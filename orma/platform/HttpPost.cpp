@@ -1,22 +1,19 @@
 #include "orma/platform/HttpPost.h"
 
+#include "orma/platform/HttpAnswer.h"
+
 #include <QEventLoop>
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
-#include <boost/asio/buffer.hpp>
-#include <boost/beast/http/error.hpp>
-#include <boost/beast/http/parser.hpp>
-#include <boost/beast/http/string_body.hpp>
 #include <memory>
-#include <optional>
+#include <new>
 
 namespace orma {
 namespace {
 
-namespace http = boost::beast::http;
 using TOutcome = THttpPostResult::TOutcome;
 
 // What the socket may hold unread, and what is taken from it at a time.
@@ -53,7 +50,6 @@ public:
             return Failure(QStringLiteral("only http and https addresses are supported"));
         if (url.host().isEmpty())
             return Failure(QStringLiteral("the address names no host"));
-        NewParser();
         socket_ = secure ? std::make_unique<QSslSocket>() : std::make_unique<QTcpSocket>();
         // Qt reads no more from the network while this much is unread, and each piece is parsed at once.
         socket_->setReadBufferSize(kReadPieceBytes);
@@ -76,19 +72,6 @@ public:
     }
 
 private:
-    void NewParser() {
-        parser_.emplace();
-        parser_->eager(true);
-        parser_->header_limit(static_cast<std::uint32_t>(limits_.maxHeaderBytes));
-        parser_->body_limit(static_cast<std::uint64_t>(limits_.maxBodyBytes));
-    }
-
-    // An interim answer (100 Continue, 103 Early Hints) may come before the final one, asked for or not.
-    [[nodiscard]] bool InterimAnswer() const {
-        const unsigned status = parser_->get().result_int();
-        return status / 100 == 1 && status != 101;
-    }
-
     void Connect(bool secure) {
         QTcpSocket* socket = socket_.get();
         if (secure)
@@ -107,45 +90,15 @@ private:
 
     void Send() { socket_->write(RequestHead(request_) + request_.body); }
 
+    // Runs in the socket's signal: nothing may leave it, an allocation failure included.
     void Take() {
-        while (!finished_ && socket_->bytesAvailable() > 0) {
-            pending_ += socket_->read(kReadPieceBytes);
-            Parse();
+        try {
+            while (!finished_ && socket_->bytesAvailable() > 0)
+                if (answer_.Put(socket_->read(kReadPieceBytes)))
+                    FinishWithAnswer();
+        } catch (const std::bad_alloc&) {
+            Finish(TOutcome::OutOfMemory);
         }
-    }
-
-    // Hands the parser what it can take; only an unfinished line (of the header section, a chunk size
-    // or a trailer) stays behind, and that is bounded like the header section.
-    void Parse() {
-        while (!finished_ && !pending_.isEmpty()) {
-            boost::system::error_code error;
-            const std::size_t used =
-                parser_->put(boost::asio::const_buffer(pending_.constData(), pending_.size()), error);
-            pending_.remove(0, static_cast<qsizetype>(used));
-            if (LengthBeyondCap())
-                return Finish(TOutcome::TooLarge);
-            if (error == http::error::need_more) {
-                if (pending_.size() > limits_.maxHeaderBytes)
-                    Finish(TOutcome::TooLarge);
-                return;
-            }
-            if (error == http::error::body_limit || error == http::error::header_limit)
-                return Finish(TOutcome::TooLarge);
-            if (error)
-                return Finish(TOutcome::Failed, QStringLiteral("the answer is no valid HTTP: %1")
-                                                    .arg(QString::fromStdString(error.message())));
-            if (parser_->is_done() && InterimAnswer())
-                NewParser();
-            else if (parser_->is_done())
-                return Finish(TOutcome::Answered);
-        }
-    }
-
-    // The parser checks its body limit against chunks and against a body that ends with the connection;
-    // a declared length is checked here (Boost 1.74 lets it pass).
-    bool LengthBeyondCap() {
-        const auto length = parser_->is_header_done() ? parser_->content_length() : boost::none;
-        return length && *length > static_cast<std::uint64_t>(limits_.maxBodyBytes);
     }
 
     // An answer without a length ends with the connection; any other ending there is a broken answer.
@@ -153,12 +106,27 @@ private:
         Take();
         if (finished_)
             return;
-        boost::system::error_code error;
-        parser_->put_eof(error);
-        if (!error && parser_->is_done() && !InterimAnswer())
+        answer_.PutEnd();
+        FinishWithAnswer();
+    }
+
+    void FinishWithAnswer() {
+        THttpAnswer answer = answer_.TakeAnswer();
+        switch (answer.outcome) {
+        case THttpAnswer::TOutcome::Answered:
+            result_.status = answer.status;
+            result_.reason = answer.reason;
+            result_.body = std::move(answer.body);
             return Finish(TOutcome::Answered);
-        Finish(TOutcome::Failed,
-               QStringLiteral("the server closed the connection before its answer was complete"));
+        case THttpAnswer::TOutcome::TooLarge:
+            return Finish(TOutcome::TooLarge);
+        case THttpAnswer::TOutcome::OutOfMemory:
+            return Finish(TOutcome::OutOfMemory);
+        case THttpAnswer::TOutcome::Reading:
+        case THttpAnswer::TOutcome::Malformed:
+            break;
+        }
+        Finish(TOutcome::Failed, answer.error);
     }
 
     void Finish(TOutcome outcome, const QString& error = {}) {
@@ -167,13 +135,6 @@ private:
         finished_ = true;
         result_.outcome = outcome;
         result_.error = error;
-        if (outcome == TOutcome::Answered) {
-            const auto& answer = parser_->get();
-            result_.status = static_cast<int>(answer.result_int());
-            result_.reason =
-                QString::fromLatin1(answer.reason().data(), static_cast<qsizetype>(answer.reason().size()));
-            result_.body = QByteArray::fromStdString(answer.body());
-        }
         loop_.quit();
     }
 
@@ -185,8 +146,7 @@ private:
     const THttpPostRequest& request_;
     const THttpPostLimits& limits_;
     std::unique_ptr<QTcpSocket> socket_;
-    std::optional<http::response_parser<http::string_body>> parser_;
-    QByteArray pending_;
+    THttpAnswerReader answer_{limits_.maxHeaderBytes, limits_.maxBodyBytes};
     QEventLoop loop_;
     THttpPostResult result_;
     bool finished_ = false;

@@ -1,6 +1,8 @@
 #pragma once
 // A PNG image as the graphics code sees it: a 24-bit colour plane (bytes blue, green, red per pixel)
 // and an optional separate alpha plane of one byte per pixel. File I/O and drawing go through QImage.
+#include "orma/platform/ExplainedError.h"
+
 #include <QImage>
 #include <QRect>
 #include <QString>
@@ -9,6 +11,14 @@
 class QPainter;
 
 namespace orma {
+
+// A PNG file that cannot be read or written: a German sentence naming the file, the reason in English as
+// details (what()): the reader's or writer's error text, or the memory an image would need beyond what
+// images may take.
+class EPngImageError : public EExplainedError {
+public:
+    using EExplainedError::EExplainedError;
+};
 
 // A PNG image: a colour plane and an optional alpha plane.
 class TPngImage {
@@ -61,9 +71,10 @@ public:
     // SmoothPixmapTransform hint (off: the toolkit's plain nearest-neighbour stretch).
     void Draw(QPainter& painter, const QRect& target) const;
 
-    // PNG file I/O; false when the file cannot be read or written (the image is then unchanged).
-    bool LoadFromFile(const QString& fileName);
-    bool SaveToFile(const QString& fileName) const;
+    // PNG file I/O; raise EPngImageError when the file cannot be read or written (the image is then
+    // unchanged). An image that would need more memory than QImageReader::allocationLimit() is not read.
+    void LoadFromFile(const QString& fileName);
+    void SaveToFile(const QString& fileName) const;
 
 private:
     QImage color_; // Format_BGR888

@@ -1,5 +1,7 @@
 #include "orma/platform/RegIniFile.h"
 
+#include "orma/platform/RegIniFile.Detail.h"
+
 #include <QDir>
 #include <QStandardPaths>
 #include <QStringList>
@@ -32,9 +34,8 @@ std::unique_ptr<QSettings> OpenStore(const QString& storeFile) {
 #endif
 }
 
-QString StatusText(QSettings::Status status) {
-    return status == QSettings::FormatError ? QStringLiteral("Ungültiges Format")
-                                            : QStringLiteral("Zugriff verweigert");
+QString AccessDeniedText() {
+    return QStringLiteral("Zugriff verweigert");
 }
 
 } // namespace
@@ -58,16 +59,28 @@ QString TRegIniFile::SettingsKey(const QString& section, const QString& ident) c
     return JoinGroups(JoinGroups(fGroup, GroupPath(section)), name);
 }
 
+// A file with lines the store does not understand still holds the values it does; a write keeps the
+// whole file first (PrepareWrite).
 void TRegIniFile::CheckReadable() const {
-    if (fSettings->status() != QSettings::NoError)
-        throw ERegistryError(StatusText(fSettings->status()) + QStringLiteral(": ") + StoreLocation());
+    if (fSettings->status() == QSettings::AccessError)
+        throw ERegistryError(AccessDeniedText() + QStringLiteral(": ") + StoreLocation());
+}
+
+void TRegIniFile::PrepareWrite() {
+    // Writing into a store that could not be read would replace the values it holds.
+    CheckReadable();
+#ifndef Q_OS_WIN
+    RegIniDetail::RefuseLinkToAnotherUsersFile(StoreLocation());
+    RegIniDetail::KeepFormerFileIfLossy(StoreLocation());
+#endif
 }
 
 void TRegIniFile::Commit(const QString& what) {
     fSettings->sync();
-    if (fSettings->status() != QSettings::NoError)
-        throw ERegistryError(QStringLiteral("%1 nicht möglich (%2): %3")
-                                 .arg(what, StatusText(fSettings->status()), StoreLocation()));
+    // A format error is the former file's, whose lines the store did not understand (kept by PrepareWrite).
+    if (fSettings->status() == QSettings::AccessError)
+        throw ERegistryError(
+            QStringLiteral("%1 nicht möglich (%2): %3").arg(what, AccessDeniedText(), StoreLocation()));
 }
 
 QString TRegIniFile::ReadString(const QString& section, const QString& ident,
@@ -92,8 +105,7 @@ bool TRegIniFile::ValueExists(const QString& section, const QString& ident) cons
 
 void TRegIniFile::WriteString(const QString& section, const QString& ident, const QString& value) {
     const QString key = SettingsKey(section, ident);
-    // Writing into a store that could not be read would replace the values it holds.
-    CheckReadable();
+    PrepareWrite();
     fSettings->setValue(key, value);
     Commit(QStringLiteral("Schreiben von \"%1\"").arg(key));
 }
@@ -104,14 +116,14 @@ void TRegIniFile::WriteInteger(const QString& section, const QString& ident, int
 
 void TRegIniFile::DeleteKey(const QString& section, const QString& ident) {
     const QString key = SettingsKey(section, ident);
-    CheckReadable();
+    PrepareWrite();
     fSettings->remove(key);
     Commit(QStringLiteral("Löschen von \"%1\"").arg(key));
 }
 
 void TRegIniFile::EraseSection(const QString& section) {
     const QString group = JoinGroups(fGroup, GroupPath(section));
-    CheckReadable();
+    PrepareWrite();
     fSettings->remove(group);
     Commit(QStringLiteral("Löschen von \"%1\"").arg(group));
 }

@@ -4,7 +4,10 @@
 //
 // On Windows the view opens the real key under HKEY_CURRENT_USER. Elsewhere the same key paths are
 // kept in the INI file "ORMA Software/registry.ini" under the user's config folder, so that a user's
-// values survive and are easy to inspect. Writes go through a temporary file and a rename.
+// values survive and are easy to inspect. Writes go through a temporary file and a rename; they never go
+// through a symbolic link to a file the user does not own, and a rewrite that would lose content the
+// store cannot keep (text not in UTF-8, a key given twice, comments, lines it does not understand) first
+// keeps the file as it was as "registry.ini.bak".
 //
 // Open one view per use (it reads the store when made) and let it go right after:
 //     TRegIniFile reg(QString::fromUtf16(kOrmaSoftwareKey));
@@ -61,6 +64,8 @@ public:
 private:
     [[nodiscard]] QString SettingsKey(const QString& section, const QString& ident) const;
     void CheckReadable() const;
+    // Before a change: the store must be readable, and its file must be safe to rewrite.
+    void PrepareWrite();
     void Commit(const QString& what);
 
     QString fGroup; // the key path as settings groups ("Software/ORMA Software")

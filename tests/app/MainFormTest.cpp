@@ -7,6 +7,7 @@
 #include "orma/crypto/ov_Password_Tools.h"
 #include "orma/env/ov_Scale.h"
 #include "orma/platform/Application.h"
+#include "orma/platform/RegIniFile.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QFontMetrics>
@@ -100,6 +101,54 @@ TEST_P(MainFormAtDensity, CannotBeResizedAndHasNoMinimiseOrMaximise) {
 
 INSTANTIATE_TEST_SUITE_P(Densities, MainFormAtDensity, ::testing::Values(96, 144),
                          [](const auto& info) { return info.param == 96 ? "At100" : "At150"; });
+
+// Whatever class percent the settings hold for the label, the window shows its controls: an invalid one
+// is replaced by 100, one beyond what a display can use is used as 500 and stays stored as it was.
+TEST(MainFormStoredPercent, WindowShowsItsControlsWhateverIsStored) {
+    const struct {
+        const char* stored;
+        int used;
+        const char* storedAfterwards;
+    } cases[] = {{"0", 100, "100"},
+                 {"-5", 100, "100"},
+                 {"99999", 500, "99999"},
+                 {"2147483647", 500, "2147483647"},
+                 {"abc", 100, "100"}};
+    const QString key = QString::fromUtf16(kOrmaSoftwareKey);
+    const QString name = AutoSizeLabelScaler()->GetRegistryValueName();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        TRegIniFile(key).WriteString(QStringLiteral("Scaling"), name, QString::fromLatin1(c.stored));
+        // As the label module's start-up makes its scaler: the default, then what is stored.
+        AutoSizeLabelScaler()->SetWorkScalePercent(AutoSizeLabelScaler()->GetDefaultScalePercent());
+        AutoSizeLabelScaler()->LoadFromRegistry();
+        EXPECT_EQ(AutoSizeLabelScaler()->ScalePercent(), c.used);
+        EXPECT_EQ(TRegIniFile(key).ReadString(QStringLiteral("Scaling"), name, QString()),
+                  c.storedAfterwards);
+
+        const std::unique_ptr<TForm55> form = TForm55::Create();
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        for (QWidget* control :
+             {static_cast<QWidget*>(form->AutoSizeLabel1), static_cast<QWidget*>(form->JvBitmapButton1),
+              static_cast<QWidget*>(form->Edit1)}) {
+            const QRect inWindow(control->mapTo(form.get(), QPoint(0, 0)), control->size());
+            EXPECT_TRUE(control->isVisible() && !inWindow.isEmpty() && form->rect().contains(inWindow))
+                << control->metaObject()->className() << " at " << inWindow.x() << "," << inWindow.y() << " "
+                << inWindow.width() << "x" << inWindow.height();
+        }
+        // The explanation is drawn: the label holds pixels of its text's colour.
+        const QImage label = form->AutoSizeLabel1->grab().toImage();
+        const QRgb text = form->AutoSizeLabel1->palette().color(QPalette::WindowText).rgb();
+        bool drawn = false;
+        for (int y = 0; y < label.height() && !drawn; ++y)
+            for (int x = 0; x < label.width() && !drawn; ++x)
+                drawn = label.pixel(x, y) == text;
+        EXPECT_TRUE(drawn);
+    }
+    TRegIniFile(key).WriteString(QStringLiteral("Scaling"), name, QStringLiteral("100"));
+    AutoSizeLabelScaler()->LoadFromRegistry();
+}
 
 class MainFormTest : public ::testing::Test {
 protected:

@@ -2,230 +2,16 @@
 #include "orma/auth/ov_Microsoft365_OAuth.h"
 #include "orma/platform/HttpServer.h"
 #include "tests/auth/AuthTestSupport.h"
+#include "tests/auth/TokenEndpoint.h"
+#include "tests/support/AllocationFaults.h"
+#include "tests/support/SystemFaults.h"
 
-#include <QHostAddress>
 #include <QScopeGuard>
-#include <QSslCertificate>
 #include <QSslConfiguration>
-#include <QSslKey>
-#include <QSslServer>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QTimer>
-#include <QUrl>
 #include <gtest/gtest.h>
-#include <map>
-#include <memory>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/x509.h>
-#include <openssl/x509v3.h>
-#include <utility>
 
 namespace orma::test {
 namespace {
-
-// A token endpoint on loopback whose answer each test sets; it records what reached it. It is served by
-// the event loop in which the token request waits.
-class TTokenEndpoint : public QObject {
-public:
-    enum class TMode {
-        Answer,        // the status and answer with their length, at once
-        Hang,          // nothing at all
-        Trickle,       // the answer one byte every 50 ms
-        WithoutLength, // the answer, ended by closing the connection
-        Chunked,       // the answer in chunks of 64 KiB
-        HugeChunk,     // a chunk of 1.5 GB announced, and then nothing
-        Interim,       // 100 Continue and 103 Early Hints before the answer
-    };
-
-    // With a TLS configuration, the endpoint speaks HTTPS.
-    explicit TTokenEndpoint(const QSslConfiguration* tls = nullptr) {
-        if (tls) {
-            auto* secure = new QSslServer(this);
-            secure->setSslConfiguration(*tls);
-            server_ = secure;
-        } else {
-            server_ = new QTcpServer(this);
-        }
-        server_->listen(QHostAddress::LocalHost, 0);
-        port = server_->serverPort();
-        connect(server_, &QTcpServer::pendingConnectionAvailable, this, [this] {
-            while (QTcpSocket* socket = server_->nextPendingConnection())
-                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { Receive(socket); });
-        });
-    }
-
-    // The form field's value as the server decodes it.
-    std::string Field(const std::string& name) const {
-        for (const QByteArray& pair : QByteArray::fromStdString(body).split('&')) {
-            const qsizetype equals = pair.indexOf('=');
-            if (pair.left(equals) == QByteArray::fromStdString(name))
-                return QUrl::fromPercentEncoding(pair.mid(equals + 1).replace('+', ' ')).toStdString();
-        }
-        return "<missing>";
-    }
-
-    int port = 0;
-    int status = 200;
-    std::string answer;
-    THttpHeaders headers;
-    TMode mode = TMode::Answer;
-    int requests = 0;
-    std::string path, body, contentType;
-    bool answerCutOff = false; // the client closed the connection before the whole answer was sent
-
-private:
-    void Receive(QTcpSocket* socket) {
-        QByteArray& request = received_[socket];
-        request += socket->readAll();
-        const qsizetype headerEnd = request.indexOf("\r\n\r\n");
-        if (headerEnd < 0)
-            return;
-        const QByteArray head = request.left(headerEnd);
-        const qsizetype length = QByteArray::fromStdString(HeaderValue(head, "Content-Length")).toLongLong();
-        if (request.size() < headerEnd + 4 + length)
-            return;
-        ++requests;
-        path = head.left(head.indexOf("\r\n")).split(' ').value(1).toStdString();
-        contentType = HeaderValue(head, "Content-Type");
-        body = request.mid(headerEnd + 4, length).toStdString();
-        Respond(socket);
-    }
-
-    static std::string HeaderValue(const QByteArray& head, const QByteArray& name) {
-        for (const QByteArray& line : head.split('\n')) {
-            const qsizetype colon = line.indexOf(':');
-            if (colon > 0 && line.left(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0)
-                return line.mid(colon + 1).trimmed().toStdString();
-        }
-        return {};
-    }
-
-    QByteArray Head(const std::string& framing) const {
-        std::string text = "HTTP/1.1 " + std::to_string(status) + " " + THttpServer::ReasonPhrase(status) +
-                           "\r\nContent-Type: application/json; charset=utf-8\r\nConnection: close\r\n" +
-                           framing;
-        for (const auto& [name, value] : headers)
-            text += name + ": " + value + "\r\n";
-        return QByteArray::fromStdString(text + "\r\n");
-    }
-
-    void Respond(QTcpSocket* socket) {
-        const std::string length = "Content-Length: " + std::to_string(answer.size()) + "\r\n";
-        QByteArray rest = QByteArray::fromStdString(answer);
-        switch (mode) {
-        case TMode::Hang:
-            return;
-        case TMode::Answer:
-            socket->write(Head(length) + rest);
-            return socket->disconnectFromHost();
-        case TMode::WithoutLength:
-            socket->write(Head(""));
-            break;
-        case TMode::Chunked:
-            socket->write(Head("Transfer-Encoding: chunked\r\n"));
-            rest = Chunked(rest);
-            break;
-        case TMode::Interim:
-            socket->write("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\n" +
-                          Head(length) + rest);
-            return socket->disconnectFromHost();
-        case TMode::HugeChunk:
-            socket->write(Head("Transfer-Encoding: chunked\r\n") + "59682F00\r\n");
-            return;
-        case TMode::Trickle:
-            socket->write(Head(length));
-            break;
-        }
-        const qsizetype piece = mode == TMode::Trickle ? 1 : 64 * 1024;
-        SendPieces(socket, rest, piece);
-    }
-
-    static QByteArray Chunked(const QByteArray& data) {
-        QByteArray chunked;
-        for (qsizetype at = 0; at < data.size(); at += 64 * 1024) {
-            const QByteArray chunk = data.mid(at, 64 * 1024);
-            chunked += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
-        }
-        return chunked + "0\r\n\r\n";
-    }
-
-    // Sends rest a piece at a time (trickling: one every 50 ms), noting when the client cuts it off.
-    void SendPieces(QTcpSocket* socket, QByteArray rest, qsizetype piece) {
-        if (rest.isEmpty())
-            return socket->disconnectFromHost();
-        if (socket->state() != QAbstractSocket::ConnectedState) {
-            answerCutOff = true;
-            return;
-        }
-        socket->write(rest.left(piece));
-        rest.remove(0, piece);
-        QTimer::singleShot(piece == 1 ? 50 : 0, socket,
-                           [this, socket, rest, piece] { SendPieces(socket, rest, piece); });
-    }
-
-    QTcpServer* server_;
-    std::map<QTcpSocket*, QByteArray> received_;
-};
-
-// The PEM text that write puts into a memory BIO.
-template <typename Write> QByteArray Pem(Write write) {
-    const std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), &BIO_free);
-    EXPECT_EQ(write(bio.get()), 1);
-    char* data = nullptr;
-    const long size = BIO_get_mem_data(bio.get(), &data);
-    return {data, static_cast<qsizetype>(size)};
-}
-
-// A self-signed certificate for 127.0.0.1, made in the process for this run (no tool, no file), which
-// no CA store knows.
-class TTestCertificate {
-public:
-    TTestCertificate() {
-        const std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(EVP_EC_gen("P-256"), &EVP_PKEY_free);
-        const std::unique_ptr<X509, decltype(&X509_free)> cert(X509_new(), &X509_free);
-        X509_set_version(cert.get(), X509_VERSION_3);
-        ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), 1);
-        X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
-        X509_gmtime_adj(X509_getm_notAfter(cert.get()), 24 * 3600);
-        X509_set_pubkey(cert.get(), key.get());
-        X509_NAME* name = X509_get_subject_name(cert.get());
-        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                                   reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
-        X509_set_issuer_name(cert.get(), name);
-        X509V3_CTX context;
-        X509V3_set_ctx_nodb(&context);
-        X509V3_set_ctx(&context, cert.get(), cert.get(), nullptr, nullptr, 0);
-        for (const auto& [nid, value] : {std::pair(NID_basic_constraints, "critical,CA:TRUE"),
-                                         std::pair(NID_subject_key_identifier, "hash"),
-                                         std::pair(NID_subject_alt_name, "IP:127.0.0.1")}) {
-            X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value);
-            EXPECT_NE(extension, nullptr) << value;
-            X509_add_ext(cert.get(), extension, -1);
-            X509_EXTENSION_free(extension);
-        }
-        EXPECT_GT(X509_sign(cert.get(), key.get(), EVP_sha256()), 0);
-        certificate = QSslCertificate(Pem([&](BIO* bio) { return PEM_write_bio_X509(bio, cert.get()); }));
-        privateKey = QSslKey(Pem([&](BIO* bio) {
-                                 return PEM_write_bio_PrivateKey(bio, key.get(), nullptr, nullptr, 0, nullptr,
-                                                                 nullptr);
-                             }),
-                             QSsl::Ec);
-    }
-
-    // The configuration of an endpoint that presents the certificate.
-    [[nodiscard]] QSslConfiguration Server() const {
-        QSslConfiguration server = QSslConfiguration::defaultConfiguration();
-        server.setLocalCertificate(certificate);
-        server.setPrivateKey(privateKey);
-        server.setPeerVerifyMode(QSslSocket::VerifyNone);
-        return server;
-    }
-
-    QSslCertificate certificate;
-    QSslKey privateKey;
-};
 
 class TokenRequest : public ::testing::Test {
 protected:
@@ -524,6 +310,73 @@ INSTANTIATE_TEST_SUITE_P(
                       // refused as announced, before any of its data
                       TOversizedAnswer{"OneHugeChunk", TTokenEndpoint::TMode::HugeChunk}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A declared length is refused as it is read, before any of the body is stored: the process's address
+// space may not grow by 64 MiB meanwhile, whether memory would be touched or only reserved.
+TEST_F(TokenRequest, DeclaredLengthBeyondTheCapIsRefusedWithoutReservingIt) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer maps its shadow memory as the program runs";
+#endif
+    KeepOldToken();
+    endpoint_.mode = TTokenEndpoint::TMode::Raw;
+    for (const char* length : {"9999999990", "1000000000000000"}) {
+        SCOPED_TRACE(length);
+        // Header and first body byte in one piece, as one read brings them.
+        endpoint_.answer = std::string("HTTP/1.1 200 OK\r\nContent-Length: ") + length + "\r\n\r\n{";
+        const TAddressSpaceGrowthLimit bound(64 * 1024 * 1024);
+        ExpectFetchFails("larger than 1048576 bytes");
+    }
+    ExpectOldToken();
+    EXPECT_TRUE(events_.isEmpty());
+}
+
+// Only a final status of 100 to 599 is HTTP; of those only a success brings a token.
+TEST_F(TokenRequest, StatusOutsideTheSuccessesNeverGivesAToken) {
+    const std::string token = R"({"access_token":"t"})";
+    const std::string length = "Content-Length: " + std::to_string(token.size()) + "\r\n\r\n";
+    const struct {
+        std::string answer;
+        const char* failure;  // the raised error's text, or none
+        const char* reported; // what the error event reports, or none
+    } cases[] = {
+        {"HTTP/1.1 030 X\r\n" + length + token, "status 30 lies outside 100 to 599", nullptr},
+        {"HTTP/1.0 000 \r\n\r\n" + token, "status 0 lies outside 100 to 599", nullptr},
+        {"HTTP/1.0 000\r\n\r\n" + token, "no valid HTTP: bad status", nullptr},
+        {"HTTP/1.1 600 Beyond\r\n" + length + token, "status 600 lies outside 100 to 599", nullptr},
+        {"HTTP/1.1 101 Switching Protocols\r\n\r\n" + token, nullptr, "error Switching Protocols | "},
+        {"HTTP/1.1 401 Unauthorized\r\n" + length + token, nullptr, "error Unauthorized | "},
+    };
+    endpoint_.mode = TTokenEndpoint::TMode::Raw;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        KeepOldToken();
+        events_.clear();
+        endpoint_.answer = c.answer;
+        if (c.failure)
+            ExpectFetchFails(c.failure);
+        else
+            EXPECT_NO_THROW(auth_.FetchAccessToken());
+        EXPECT_EQ(events_.join(u'\n').toStdString().find(c.reported ? c.reported : "<none>") == 0,
+                  c.reported != nullptr)
+            << events_.join(u'\n').toStdString();
+        ExpectOldToken();
+    }
+}
+
+// Memory that runs out while the answer arrives is a refusal through the error event, not an exception
+// that would reach the event loop.
+TEST_F(TokenRequest, AnswerThatCannotBeHeldIsReportedThroughTheErrorEvent) {
+    KeepOldToken();
+    endpoint_.answer = R"({"access_token":"big","padding":")" + std::string(900 * 1024, 'p') + R"("})";
+    const TFailLargeAllocations failing(256 * 1024);
+    EXPECT_NO_THROW(auth_.FetchAccessToken());
+    EXPECT_GT(failing.Failures(), 0);
+    ASSERT_EQ(events_.size(), 1);
+    EXPECT_TRUE(
+        events_[0].startsWith(u"error Für die Antwort des Token-Endpunkts reicht der Arbeitsspeicher nicht"))
+        << events_[0].toStdString();
+    ExpectOldToken();
+}
 
 TEST_F(TokenRequest, RefreshRequestsOnlyWhenTheTokenHasExpired) {
     endpoint_.answer = R"({"access_token":"t","expires_in":3600})";

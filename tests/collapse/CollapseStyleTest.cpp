@@ -2,11 +2,14 @@
 #include "orma/collapse/CollapsePanel.Styles.Default.h"
 #include "orma/collapse/CollapsePanel.h"
 #include "orma/graphics/XGraphic.h"
+#include "orma/platform/RegIniFile.h"
+#include "tests/support/SystemFaults.h"
 
 #include <QCoreApplication>
 #include <QImage>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <limits>
 #include <memory>
 
 namespace orma {
@@ -338,6 +341,47 @@ TEST_F(StandardStyleTest, CaptionAtClassPercent150IsScaledOnce) {
     const QRect ink = ChangedBox(withCaption, without);
     // The ink is the glyphs with the glow (2 pixels) on both sides and the shadow (1 pixel).
     EXPECT_NEAR(ink.width(), metrics.boundingRect(text).width() + 2 * 2, 4);
+}
+
+// Whatever class percent the settings hold for collapse panels, and however wide the style's shadow is
+// made, a panel paints: in bounded time (the test's watchdog ends a run far past its budget) and in
+// bounded memory (the process's resident peak rises by less than 256 MiB).
+TEST_F(StandardStyleTest, PaintsWhateverPercentIsStoredOrShadowWidthIsSet) {
+    const struct {
+        const char* stored;
+        int used;
+        int shadowWidth; // set on the style; 0 keeps the style's own
+    } cases[] = {{"0", 100, 0},
+                 {"-5", 100, 0},
+                 {"99999", 500, 0},
+                 {"2147483647", 500, 0},
+                 {"abc", 100, 0},
+                 {"100", 100, 100000},
+                 {"100", 100, std::numeric_limits<int>::max() / 4}};
+    const QString key = QString::fromUtf16(kOrmaSoftwareKey);
+    const QString name = CollapsePanelScaler()->GetRegistryValueName();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.stored << ", shadow " << c.shadowWidth);
+        TRegIniFile(key).WriteString(QStringLiteral("Scaling"), name, QString::fromLatin1(c.stored));
+        // As the module's start-up makes its scaler: the default, then what is stored; then the style.
+        CollapsePanelScaler()->SetWorkScalePercent(CollapsePanelScaler()->GetDefaultScalePercent());
+        CollapsePanelScaler()->LoadFromRegistry();
+        ASSERT_EQ(CollapsePanelScaler()->ScalePercent(), c.used);
+        CollapsePanelScaler()->SetScalePercent(c.used);
+        auto* scaled = static_cast<TCollapsStyleStandard*>(CollapseHolder()->CollapsStyleObj());
+        if (c.shadowWidth > 0)
+            scaled->SetShadowWidth(c.shadowWidth);
+        const test::TPeakResidentGrowth peak;
+        const QImage painted = Render();
+        EXPECT_LT(peak.Bytes(), 256 * 1024 * 1024);
+        EXPECT_LE(scaled->Shadow().TileRadius(), TDropShadow::kMaxRadius);
+        EXPECT_NE(painted.pixel(painted.width() / 2, 2), QColor(Qt::magenta).rgb())
+            << "the header is painted";
+    }
+    TRegIniFile(key).WriteString(QStringLiteral("Scaling"), name, QStringLiteral("100"));
+    CollapsePanelScaler()->LoadFromRegistry();
+    CollapsePanelScaler()->SetScalePercent(100);
+    style = static_cast<TCollapsStyleStandard*>(CollapseHolder()->CollapsStyleObj());
 }
 
 // The caption's 1-pixel shadow is drawn from the text the caption shows, so with a doubled

@@ -89,6 +89,23 @@ TEST(AutoSizeLabel, HeightIsTwiceTheBorderPlusTheTextHeight) {
     EXPECT_EQ(wrapped.label->height(), 2 * 5 + textHeight);
 }
 
+// A 10 MB caption takes the height of all its lines and shows them where they are: wherever the label is
+// painted, far down in the text too, it looks as the caption's first lines look.
+TEST(AutoSizeLabel, TenMegabyteCaptionTakesItsWholeHeightAndShowsWhereverItIsPainted) {
+    const QString line = QStringLiteral("Eine Zeile mit <B>fettem</B> Wort&shy;teil.<BR>");
+    const QString huge = line.repeated(10 * 1000 * 1000 / line.size() + 1);
+    TLabelOnForm big(huge);
+    const TLabelOnForm few(line.repeated(10));
+    const int lineHeight = TextHeight(Bold());
+    EXPECT_EQ(big.label->height(), 2 * 5 + MeasuredHeight(huge, FixedTestFont(), 290));
+    const QImage top = few.label->grab(QRect(0, 5, 300, 5 * lineHeight)).toImage();
+    EXPECT_EQ(big.label->grab(QRect(0, 5, 300, 5 * lineHeight)).toImage(), top);
+    for (const int skipped : {1, 1000, 100000}) {
+        SCOPED_TRACE(skipped);
+        EXPECT_EQ(big.label->grab(QRect(0, 5 + skipped * lineHeight, 300, 5 * lineHeight)).toImage(), top);
+    }
+}
+
 TEST(AutoSizeLabel, At144DpiTheBorderIsEightAndTheFontKeepsItsHeight) {
     TScreenDensity density(144);
     TLabelOnForm on("Hallo");

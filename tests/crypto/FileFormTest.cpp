@@ -6,12 +6,14 @@
 #include "tests/support/SystemFaults.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <atomic>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <thread>
@@ -227,6 +229,66 @@ TEST_F(FileForm, SecondRewriteOfAFileBeingRewrittenFailsAtOnce) {
     EXPECT_TRUE(second.contains(QLatin1String("locked by another rewrite"))) << second.toStdString();
     EXPECT_EQ(Read(path), reference::StreamForm(kKeyText, original)) << "enciphered once";
     EXPECT_EQ(Entries(), "data.bin");
+}
+
+// Another program writes to the file while it is being rewritten, without taking the lock: the
+// rewrite notices, replaces nothing and names the file; the file keeps what the writer put in.
+TEST_F(FileForm, WriterThatTakesNoLockKeepsWhatItWrote) {
+    enum class TWriter { Appender, KeptOpen, OverwritesInPlace, SavesUnderTheName };
+    const QByteArray original = RandomBytes(3 * kBlock + 100, 21);
+    const QByteArray record = "record 0001\n";
+    const struct {
+        const char* what;
+        TWriter writer;
+        QByteArray expected; // the file afterwards (and a record for each report from the appender)
+    } cases[] = {
+        {"appends a record at each report", TWriter::Appender, original},
+        {"keeps the file open from before and appends once", TWriter::KeptOpen, original + record},
+        {"overwrites its first bytes", TWriter::OverwritesInPlace, record + original.mid(record.size())},
+        {"saves a new file under the name", TWriter::SavesUnderTheName, record},
+    };
+    for (const bool encode : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(encode ? "encode: " : "decode: ") + c.what);
+            const QString path = Write(original);
+            // An hour back, so that a write within the same clock tick as the file's making still shows.
+            QFile dated(path);
+            ASSERT_TRUE(dated.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(dated.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                                          QFileDevice::FileModificationTime));
+            dated.close();
+            QFile keptOpen(path);
+            ASSERT_TRUE(keptOpen.open(QIODevice::WriteOnly | QIODevice::Append));
+            int reports = 0;
+            const QString message = Rewrite(encode, path, [&](qint64, qint64) {
+                ++reports;
+                if (c.writer == TWriter::Appender) {
+                    QFile appender(path);
+                    ASSERT_TRUE(appender.open(QIODevice::WriteOnly | QIODevice::Append));
+                    appender.write(record);
+                } else if (c.writer == TWriter::KeptOpen && reports == 1) {
+                    keptOpen.write(record);
+                    keptOpen.flush();
+                } else if (c.writer == TWriter::OverwritesInPlace && reports == 1) {
+                    QFile writer(path);
+                    ASSERT_TRUE(writer.open(QIODevice::ReadWrite));
+                    writer.write(record);
+                } else if (c.writer == TWriter::SavesUnderTheName && reports == 1) {
+                    const QString saved = Write(record, QStringLiteral("saved.tmp"));
+                    ASSERT_TRUE(std::rename(QFile::encodeName(saved).constData(),
+                                            QFile::encodeName(path).constData()) == 0);
+                }
+            });
+            keptOpen.close();
+            EXPECT_EQ(message.toStdString(),
+                      "\"" + QDir::toNativeSeparators(path).toStdString() +
+                          "\" changed while it was being rewritten; nothing was replaced");
+            EXPECT_GT(reports, 1);
+            EXPECT_TRUE(Read(path) == c.expected + (c.writer == TWriter::Appender ? record.repeated(reports)
+                                                                                  : QByteArray()));
+            EXPECT_EQ(Entries(), "data.bin");
+        }
+    }
 }
 
 // Two threads rewrite one file at the same moment, again and again: each successful run enciphers

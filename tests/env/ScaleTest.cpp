@@ -1,7 +1,7 @@
 #include "orma/env/ov_Scale.h"
 #include "orma/platform/RegIniFile.h"
-#include "tests/support/ConfigHome.h"
 #include "tests/env/ScreenAt.h"
+#include "tests/support/ConfigHome.h"
 
 #include <QFile>
 #include <QSettings>
@@ -178,16 +178,20 @@ TEST_F(ScaleTest, ScaleRectScalesWidthAndHeightNotTheEdges) {
     EXPECT_EQ(rect.x() + rect.width(), 30);
 }
 
-TEST_F(ScaleTest, InvalidStoredPercentsAreReplacedByTheDefault) {
+// An invalid stored percent is replaced by the default; one that a display cannot use is used as the
+// nearest of 25 and 500, and the stored text stays as it is.
+TEST_F(ScaleTest, StoredPercentsAreReplacedWhenInvalidAndUsedWithinTheirRange) {
     TScreenAt screen(96);
     struct TCase {
         const char* stored;
         int percent;
         const char* afterwards;
     };
-    const TCase cases[] = {{"1", 100, "100"},   {"0", 100, "100"},   {"-5", 100, "100"},
-                           {"abc", 100, "100"}, {"", 100, "100"},    {"2", 2, "2"},
-                           {"250", 250, "250"}, {"120", 120, "120"}, {"99999999999", 100, "100"}};
+    const TCase cases[] = {{"1", 100, "100"},   {"0", 100, "100"},       {"-5", 100, "100"},
+                           {"abc", 100, "100"}, {"", 100, "100"},        {"99999999999", 100, "100"},
+                           {"2", 25, "2"},      {"24", 25, "24"},        {"25", 25, "25"},
+                           {"120", 120, "120"}, {"250", 250, "250"},     {"500", 500, "500"},
+                           {"501", 500, "501"}, {"99999", 500, "99999"}, {"2147483647", 500, "2147483647"}};
     int n = 0;
     for (const TCase& c : cases) {
         const QString name = QStringLiteral("{case-%1}").arg(++n);

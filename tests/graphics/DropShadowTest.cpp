@@ -1,8 +1,10 @@
 #include "orma/graphics/XGraphic.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 #include <vector>
 
 namespace orma {
@@ -182,6 +184,29 @@ TEST(DropShadow, AtDevicePixelRatiosTheFallOffIsSmoothAndMeetsTheRest) {
     Built(shadow); // on a plain image again: the tiles are remade at the logical radius
     EXPECT_EQ(shadow.TileRadius(), 9);
     EXPECT_EQ(shadow.Tile(1)->Height(), 9);
+}
+
+// However wide a shadow is asked for, its tiles stay within a bound, on a plain image and at a device
+// pixel ratio that would multiply them.
+TEST(DropShadow, ItsSizeIsBoundedWhereverItComesFrom) {
+    const struct {
+        int radius;
+        qreal ratio;
+        int tileRadius;
+    } cases[] = {{250, 1, 250}, {251, 1, 250}, {20000, 1, 250}, {std::numeric_limits<int>::max(), 1, 250},
+                 {250, 3, 750}, {250, 8, 1000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.radius << " at " << c.ratio);
+        TDropShadow shadow;
+        shadow.SetRadius(c.radius);
+        EXPECT_EQ(shadow.Radius(), std::min(c.radius, TDropShadow::kMaxRadius));
+        QImage canvas(QSize(40, 40) * c.ratio, QImage::Format_RGB32);
+        canvas.setDevicePixelRatio(c.ratio);
+        QPainter painter(&canvas);
+        shadow.DropShadow(painter, QRect(10, 10, 20, 20), false, clWhite, nullptr);
+        EXPECT_EQ(shadow.TileRadius(), c.tileRadius);
+        EXPECT_EQ(shadow.Tile(0)->Width(), c.tileRadius);
+    }
 }
 
 } // namespace

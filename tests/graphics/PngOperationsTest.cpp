@@ -3,6 +3,9 @@
 #include "orma/platform/Rounding.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QImageReader>
 #include <QPainter>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -62,15 +65,103 @@ TEST(PngImage, FileRoundTripKeepsAlpha) {
     TPngImage png = PngWithAlpha(5, 4, QColor(10, 20, 30), 200);
     png.AlphaScanline(3)[4] = 7;
     const QString file = test::TempFolder() + "/roundtrip.png";
-    ASSERT_TRUE(png.SaveToFile(file));
+    png.SaveToFile(file);
     TPngImage loaded;
-    ASSERT_TRUE(loaded.LoadFromFile(file));
+    loaded.LoadFromFile(file);
     EXPECT_EQ(loaded.ColorPlane(), png.ColorPlane());
     ASSERT_TRUE(loaded.HasAlpha());
     EXPECT_EQ(loaded.AlphaScanline(3)[4], 7);
     EXPECT_EQ(loaded.AlphaScanline(0)[0], 200);
-    EXPECT_FALSE(loaded.LoadFromFile(test::TempFolder() + "/missing.png"));
-    EXPECT_EQ(loaded.Width(), 5);
+}
+
+// CRC-32 of PNG chunks (ISO 3309, as the PNG specification names it).
+quint32 Crc32(const QByteArray& bytes) {
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : bytes) {
+        crc ^= static_cast<uint8_t>(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+quint32 BigEndian(const QByteArray& bytes, qsizetype at) {
+    quint32 value = 0;
+    for (int i = 0; i < 4; ++i)
+        value = (value << 8) | static_cast<uint8_t>(bytes[at + i]);
+    return value;
+}
+
+void PutBigEndian(QByteArray& bytes, qsizetype at, quint32 value) {
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<char>(value >> (24 - 8 * i));
+}
+
+// A PNG that cannot be loaded says why, to the caller: the reader's reason or the memory it would need;
+// the image keeps what it held.
+TEST(PngImage, LoadThatFailsGivesItsReason) {
+    const QString folder = test::TempFolder();
+    PngWithAlpha(16, 16, Qt::red, 100).SaveToFile(folder + "/good.png");
+    QFile good(folder + "/good.png");
+    ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+    const QByteArray png = good.readAll();
+    QByteArray badCrc = png;
+    const qsizetype idat = png.indexOf("IDAT");
+    badCrc[idat + 8] = static_cast<char>(badCrc[idat + 8] ^ 0x55);
+    // A header of 60000 x 60000 pixels, its checksum right, before the small image's data.
+    const qsizetype ihdr = png.indexOf("IHDR");
+    QByteArray huge = png;
+    PutBigEndian(huge, ihdr + 4, 60000);
+    PutBigEndian(huge, ihdr + 8, 60000);
+    PutBigEndian(huge, ihdr + 17, Crc32(huge.mid(ihdr, 17)));
+    const struct {
+        const char* what;
+        QByteArray content; // null: no file
+        QString reason;
+    } cases[] = {
+        {"a truncated file", png.left(idat + 20), // 16 bytes of the chunk's data
+         QStringLiteral("the file ends inside its chunk IDAT (at byte %1), %2 bytes short")
+             .arg(idat - 4)
+             .arg(BigEndian(png, idat - 4) - 16)},
+        {"a bad checksum", badCrc,
+         QStringLiteral("the checksum of the chunk IDAT (at byte %1) does not match its data").arg(idat - 4)},
+        {"a header beyond the allocation limit", huge,
+         QStringLiteral("an image of 60000 x 60000 pixels needs 13732 MiB, more than the %1 MiB that images "
+                        "may take (QImageReader::allocationLimit)")
+             .arg(QImageReader::allocationLimit())},
+        {"no PNG at all", "GIF89a", QStringLiteral("the file does not begin with the PNG signature")},
+        {"no file", QByteArray(), QCoreApplication::translate("QImageReader", "File not found")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = folder + "/broken.png";
+        QFile::remove(file);
+        if (!c.content.isNull()) {
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(c.content);
+        }
+        TPngImage image = PngWithAlpha(3, 2, Qt::blue, 9);
+        try {
+            image.LoadFromFile(file);
+            ADD_FAILURE() << "loaded";
+        } catch (const EPngImageError& e) {
+            EXPECT_EQ(e.Explanation(), QStringLiteral("Das Bild „%1“ kann nicht geladen werden.").arg(file));
+            EXPECT_EQ(std::string(e.what()), (file + QStringLiteral(": ") + c.reason).toStdString());
+        }
+        EXPECT_EQ(image.Width(), 3);
+        EXPECT_EQ(image.AlphaScanline(0)[0], 9);
+    }
+}
+
+TEST(PngImage, SaveThatFailsGivesItsReason) {
+    EXPECT_THROW(TPngImage().SaveToFile(test::TempFolder() + "/empty.png"), EPngImageError);
+    try {
+        PngWithAlpha(2, 2, Qt::red, 1).SaveToFile(test::TempFolder() + "/no such folder/x.png");
+        ADD_FAILURE() << "saved";
+    } catch (const EPngImageError& e) {
+        EXPECT_NE(std::string(e.what()).find("no such folder"), std::string::npos) << e.what();
+    }
 }
 
 TEST(ScalePngOpacity, HalfOpacityAndLimits) {

@@ -51,6 +51,52 @@ TFileSizeLimit::~TFileSizeLimit() {
     ::setrlimit(RLIMIT_FSIZE, &limit);
 }
 
+namespace {
+
+// A size in /proc/self/status (VmSize, VmRSS, VmHWM), in bytes.
+qint64 StatusBytes(const QByteArray& name) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read /proc/self/status");
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(name + ':'))
+            return line.mid(name.size() + 1).trimmed().split(' ').value(0).toLongLong() * 1024;
+    throw std::runtime_error("no " + name.toStdString() + " in /proc/self/status");
+}
+
+void SetAddressSpaceLimit(rlim_t bytes) {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_AS, &limit);
+    limit.rlim_cur = bytes;
+    if (::setrlimit(RLIMIT_AS, &limit) != 0)
+        throw std::runtime_error("setrlimit: " + Reason().toStdString());
+}
+
+} // namespace
+
+TAddressSpaceGrowthLimit::TAddressSpaceGrowthLimit(qint64 bytes) {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_AS, &limit);
+    formerLimit_ = limit.rlim_cur;
+    SetAddressSpaceLimit(static_cast<rlim_t>(StatusBytes("VmSize") + bytes));
+}
+
+TAddressSpaceGrowthLimit::~TAddressSpaceGrowthLimit() {
+    SetAddressSpaceLimit(static_cast<rlim_t>(formerLimit_));
+}
+
+TPeakResidentGrowth::TPeakResidentGrowth() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+        throw std::runtime_error("cannot reset the peak mark in /proc/self/clear_refs");
+    clear.close();
+    baseline_ = StatusBytes("VmRSS");
+}
+
+qint64 TPeakResidentGrowth::Bytes() const {
+    return StatusBytes("VmHWM") - baseline_;
+}
+
 TSmallFileSystem::TSmallFileSystem(const QString& folder, qint64 bytes) : folder_(folder) {
     const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0755";
     if (::mount("orma-test", QFile::encodeName(folder).constData(), "tmpfs", MS_NOSUID | MS_NODEV,

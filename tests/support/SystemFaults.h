@@ -1,7 +1,8 @@
 #pragma once
-// Real faults for the tests of file rewriting, made with the system's own means (Linux): a file
-// size limit, a small file system, a thread without the privileges that pass over permissions,
-// another owner for a file, and signals to a process.
+// Real faults made with the system's own means (Linux): a file size limit, a small file system, a
+// thread without the privileges that pass over permissions, another owner for a file, and signals to a
+// process for the tests of file rewriting; a bound on the process's memory, and a measure of its peak, for
+// those of bounded parsing and painting.
 #include <QString>
 #include <QtGlobal>
 #include <functional>
@@ -19,6 +20,31 @@ public:
 
 private:
     quint64 formerLimit_ = 0;
+};
+
+// While the object lives, the process's address space may grow by at most `bytes` beyond what it is
+// when the object is made: a mapping or allocation beyond fails (RLIMIT_AS), whether its pages are
+// touched or only reserved. So whatever ran meanwhile, the process's peak memory stayed below that.
+class TAddressSpaceGrowthLimit {
+public:
+    explicit TAddressSpaceGrowthLimit(qint64 bytes);
+    ~TAddressSpaceGrowthLimit();
+    TAddressSpaceGrowthLimit(const TAddressSpaceGrowthLimit&) = delete;
+    TAddressSpaceGrowthLimit& operator=(const TAddressSpaceGrowthLimit&) = delete;
+
+private:
+    quint64 formerLimit_ = 0;
+};
+
+// How far the process's resident memory rose at its peak since the object was made (the system's peak
+// mark, VmHWM, is reset when it is made).
+class TPeakResidentGrowth {
+public:
+    TPeakResidentGrowth();
+    [[nodiscard]] qint64 Bytes() const;
+
+private:
+    qint64 baseline_ = 0;
 };
 
 // A file system of `bytes` (a whole number of 4 KiB pages) mounted on an empty folder while the

@@ -13,6 +13,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <random>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -345,7 +346,11 @@ TEST_F(CipherTool, OutputThatCannotBeWrittenIsAnErrorAndKeepsTheInput) {
     }
 }
 
-// Input that cannot be read is an error, not an empty text.
+constexpr char kTooMuchInput[] = "orma-cipher: Standard input holds more than 64 MiB, more than a text for "
+                                 "the cipher may; encipher a file with encode-file.\n";
+constexpr rlim_t kGiB = 1024 * 1024 * 1024;
+
+// Input that cannot be read, or more of it than a text may have, is an error, not a text.
 TEST_F(CipherTool, UnusableInputIsAnError) {
     const struct {
         const char* what;
@@ -357,6 +362,24 @@ TEST_F(CipherTool, UnusableInputIsAnError) {
         {"a closed input",
          [](QProcess& process) { process.setChildProcessModifier([] { ::close(STDIN_FILENO); }); },
          "orma-cipher: Cannot read standard input: it is closed.\n"},
+        // Within 1 GiB of address space, which an input read to its end would soon pass (where the tool
+        // is built with AddressSanitizer, which maps terabytes of shadow memory, without the bound).
+        {"an endless device",
+         [](QProcess& process) {
+             process.setStandardInputFile(QStringLiteral("/dev/zero"));
+#if !defined(__SANITIZE_ADDRESS__)
+             process.setChildProcessModifier([] {
+                 const rlimit limit{kGiB, kGiB};
+                 ::setrlimit(RLIMIT_AS, &limit);
+             });
+#endif
+         },
+         kTooMuchInput},
+        {"a file over 64 MiB",
+         [this](QProcess& process) {
+             process.setStandardInputFile(WriteBig(QStringLiteral("input.bin"), 65 * kMiB));
+         },
+         kTooMuchInput},
     };
     for (const char* command : {"encode-text", "decode-text"})
         for (const auto& c : cases) {
@@ -457,6 +480,77 @@ TEST_F(CipherTool, InterruptStopsAShellLoopOverFiles) {
     EXPECT_TRUE(IsBig(files[2], kMiB)) << "the loop went on";
     EXPECT_EQ(Entries(),
               (QStringList{QStringLiteral("a.bin"), QStringLiteral("b.bin"), QStringLiteral("c.bin")}));
+}
+
+// Stops the process once it has begun to rewrite `name` and before it has replaced it; false when it
+// finished first.
+bool StoppedDuringRewrite(const QDir& folder, const QString& name, const QProcess& process) {
+    if (!RewriteBegan(folder, name, process))
+        return false;
+    test::SendSignal(process.processId(), SIGSTOP);
+    // Stopped once the system says so; until then it may still rename.
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(process.processId()));
+    const QDeadlineTimer deadline(30000);
+    while (stat.open(QIODevice::ReadOnly) && !stat.readAll().contains(") T ") && !deadline.hasExpired()) {
+        stat.close();
+        QThread::usleep(200);
+    }
+    const QString pattern = QFileInfo(name).completeBaseName() + QStringLiteral(".{*}");
+    return !folder.entryList({pattern}, QDir::Files).isEmpty();
+}
+
+// Another process writes to the file while the tool rewrites it, without the lock: the tool replaces
+// nothing, says so and fails; the file keeps the former content and the records.
+TEST_F(CipherTool, WriterDuringARewriteKeepsItsRecords) {
+    constexpr qint64 kSize = 64 * kMiB;
+    const QByteArray record = QByteArray("appended record\n").repeated(4);
+    for (const char* command : {"encode-file", "decode-file"}) {
+        for (const bool keptOpen : {false, true}) {
+            SCOPED_TRACE(std::string(command) + (keptOpen ? ", writer keeps the file open" : ", appender"));
+            const QString path = Path(QStringLiteral("data.bin"));
+            QFile writer(path);
+            QProcess process;
+            bool stopped = false;
+            // A run that finished before it could be stopped is tried again on the former content.
+            for (int attempt = 0; attempt < 5 && !stopped; ++attempt) {
+                WriteBig(QStringLiteral("data.bin"), kSize);
+                // Opened before the rewrite begins, and written to while it runs.
+                if (keptOpen) {
+                    ASSERT_TRUE(writer.open(QIODevice::WriteOnly | QIODevice::Append));
+                }
+                Start(process, QStringList{QString::fromLatin1(command), path} + keyEnv_);
+                stopped = StoppedDuringRewrite(QDir(dir_.path()), path, process);
+                if (!stopped) {
+                    ASSERT_EQ(Finished(process).exitCode, 0);
+                    writer.close();
+                }
+            }
+            ASSERT_TRUE(stopped);
+            for (int i = 0; i < 10; ++i) {
+                if (!keptOpen) {
+                    ASSERT_TRUE(writer.open(QIODevice::WriteOnly | QIODevice::Append));
+                }
+                writer.write(record);
+                writer.flush();
+                if (!keptOpen)
+                    writer.close();
+            }
+            test::SendSignal(process.processId(), SIGCONT);
+            const TToolRun run = Finished(process);
+            writer.close();
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_EQ(run.errors, QStringLiteral("orma-cipher: \"%1\" changed while it was being rewritten; "
+                                                 "nothing was replaced\n")
+                                      .arg(path));
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly) && file.seek(kSize));
+            EXPECT_TRUE(file.readAll() == record.repeated(10)) << "the records";
+            file.close();
+            ASSERT_TRUE(QFile::resize(path, kSize));
+            EXPECT_TRUE(IsBig(path, kSize)) << "the former content";
+            EXPECT_EQ(Entries(), QStringList{QStringLiteral("data.bin")});
+        }
+    }
 }
 
 // Two runs on one file at the same moment: the file ends up enciphered once per run that succeeded;

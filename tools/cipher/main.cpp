@@ -26,6 +26,9 @@ constexpr int kBadInput = 2; // bad usage, an unreadable key, unusable input, a 
 
 // A key text is short; a bound keeps a wrong file (a disk image, a log) from filling the memory.
 constexpr qint64 kMaxKeyFileBytes = 64 * 1024;
+// A text to encipher is a secret or an ID; the bound keeps a device or a wrong file (/dev/zero, a disk
+// image) from filling the memory.
+constexpr qint64 kMaxTextInputBytes = 64 * 1024 * 1024;
 
 const char kUsage[] = R"(Usage: orma-cipher COMMAND (--key-env NAME | --key-file PATH)
        orma-cipher --help | --version
@@ -33,7 +36,8 @@ const char kUsage[] = R"(Usage: orma-cipher COMMAND (--key-env NAME | --key-file
 Commands:
   encode-text       reads a text from standard input, prints its cipher text
   decode-text       reads a cipher text from standard input, prints the text
-                    (a trailing line break of the input is ignored)
+                    (a trailing line break of the input is ignored; at most
+                    64 MiB of input)
   encode-file FILE  enciphers FILE in place
   decode-file FILE  deciphers FILE in place
 
@@ -48,7 +52,8 @@ until the complete new content replaces it in one step. SIGHUP, SIGINT (Ctrl-C),
 SIGQUIT, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1 and SIGUSR2 stop a rewrite and leave
 the file as it was; the tool then ends by that signal. Only after a crash or
 SIGKILL can the temporary file remain. A run on a file that another run is
-rewriting fails at once. A symbolic link stays a link; the file it points to is
+rewriting fails at once; a file that another program changes meanwhile is not
+replaced (exit code 1). A symbolic link stays a link; the file it points to is
 rewritten.
 Exit codes: 0 done, 1 failed (also when the output could not be written),
 2 bad usage, unreadable key, unusable input or missing file.
@@ -143,8 +148,13 @@ QString ReadStandardInput() {
     QByteArray bytes;
     std::array<char, 64 * 1024> chunk;
     errno = 0;
-    while (const size_t got = std::fread(chunk.data(), 1, chunk.size(), stdin))
+    while (const size_t got = std::fread(chunk.data(), 1, chunk.size(), stdin)) {
+        if (bytes.size() + static_cast<qsizetype>(got) > kMaxTextInputBytes)
+            throw TBadInput{QStringLiteral("Standard input holds more than %1 MiB, more than a text for the "
+                                           "cipher may; encipher a file with encode-file.")
+                                .arg(kMaxTextInputBytes / (1024 * 1024))};
         bytes.append(chunk.data(), static_cast<qsizetype>(got));
+    }
     // A folder given as the input, for one, cannot be read.
     if (std::ferror(stdin))
         throw TBadInput{QStringLiteral("Cannot read standard input: %1").arg(qt_error_string(errno))};
