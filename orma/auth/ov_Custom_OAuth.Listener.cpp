@@ -23,13 +23,15 @@ bool MeansNoSuchAddress(const std::error_code& error) {
 // copy of this program, which the redirect could otherwise reach instead.
 QString ListenFailureExplanation(const std::error_code& error, std::uint16_t port) {
     if (error == std::errc::address_in_use)
-        return QStringLiteral("Die Anmeldung kann nicht starten, weil der Anschluss %1 schon belegt ist. "
+        return QStringLiteral("Die Anmeldung kann nicht starten, weil der Port %1 schon belegt ist. "
                               "Wahrscheinlich läuft das Programm bereits ein zweites Mal: Schließen Sie das "
                               "andere Fenster von ORMA Admin Consent und versuchen Sie es erneut.")
             .arg(port);
-    return QStringLiteral("Die Anmeldung kann nicht starten, weil der Anschluss %1 auf diesem Rechner nicht "
-                          "geöffnet werden kann. Versuchen Sie es erneut; bleibt der Fehler, wenden Sie "
-                          "sich mit den Details an Ihre IT.")
+    return QStringLiteral(
+               "Die Anmeldung kann nicht starten, weil sich der lokale Port %1 auf diesem Computer "
+               "nicht öffnen lässt. Prüfen Sie, ob eine Sicherheitsrichtlinie oder eine Firewall "
+               "Programmen das Öffnen lokaler Ports verbietet, und versuchen Sie es erneut; die "
+               "Details nennen den Grund des Systems.")
         .arg(port);
 }
 

@@ -195,7 +195,7 @@ TEST_F(MainFormTest, ABusyPortIsExplainedInGermanWithTheEnglishTextAsDetails) {
     ASSERT_EQ(test::ShownErrorReports().size(), 1);
     const TErrorReport& report = test::ShownErrorReports().first();
     EXPECT_TRUE(report.text.startsWith(QStringLiteral(
-        "Die Anmeldung kann nicht starten, weil der Anschluss 2132 schon belegt ist. Wahrscheinlich läuft "
+        "Die Anmeldung kann nicht starten, weil der Port 2132 schon belegt ist. Wahrscheinlich läuft "
         "das Programm bereits ein zweites Mal: Schließen Sie das andere Fenster von ORMA Admin Consent")))
         << report.text.toStdString();
     EXPECT_TRUE(report.details.startsWith(QStringLiteral("The redirect listener cannot listen on port 2132")))

@@ -60,9 +60,12 @@ TEST_F(SystemBrowserFallback, WithoutTheWebViewTheSystemBrowserCompletesTheConse
         standIn.SetDecision("accept");
         const QString reason = SignInThroughTheOffer();
         EXPECT_TRUE(browserSeen);
-        // The German reason names what to do; the technical text stays as details.
-        EXPECT_TRUE(reason.startsWith(QStringLiteral("Grund: Das Anmeldefenster fehlt")) &&
-                    reason.contains(QStringLiteral("\nDetails: The browser window cannot be loaded")))
+        // The German reason names the package to install; where it was looked for is said once, in the
+        // details.
+        EXPECT_TRUE(reason.startsWith(QStringLiteral("Grund: Das Anmeldefenster ist nicht installiert. Es "
+                                                     "gehört zum Paket orma-admin-consent-browserwindow;")) &&
+                    reason.contains(QStringLiteral("\nDetails: Looked for orma_browserwindow in: ")) &&
+                    reason.count(QStringLiteral("no-plugin-here")) == 1)
             << reason.toStdString();
         EXPECT_EQ(form->Edit1->text(), kTenant);
         EXPECT_EQ(ActiveModalDialog(), nullptr);
