@@ -48,7 +48,8 @@ std::error_code StandardCode(const error_code& ec) {
                                                                           : std::generic_category()};
 }
 
-// Reads one request and keeps only what a handler needs: method, target and body, each bounded.
+// Reads one request and keeps only what a handler needs: method, target, Host, Accept-Language and body,
+// each bounded.
 class TRequestParser final : public http::basic_parser<true> {
 public:
     explicit TRequestParser(const THttpServerLimits& limits) : limits_(limits) {
@@ -80,6 +81,8 @@ private:
             ec = http::error::header_limit;
         else if (field == http::field::host)
             TakeHost(value, ec);
+        else if (field == http::field::accept_language)
+            request.acceptLanguage.assign(value.data(), value.size());
     }
     // A request with two Host fields is malformed (RFC 9112, section 3.2): which one counts is
     // ambiguous, so it gets a 400.

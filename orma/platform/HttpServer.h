@@ -16,8 +16,9 @@ namespace orma {
 
 struct THttpRequest {
     std::string method;
-    std::string target; // exactly as received, query included
-    std::string host;   // the Host field as received; empty when there was none
+    std::string target;         // exactly as received, query included
+    std::string host;           // the Host field as received; empty when there was none
+    std::string acceptLanguage; // the Accept-Language field as received (the last one); may be empty
     std::string body;
 };
 
