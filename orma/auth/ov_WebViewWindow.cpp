@@ -2,11 +2,21 @@
 
 #include "orma/auth/ov_SignInWindow.PageStack.h"
 #include "orma/auth/ov_SignInWindow.SystemBrowser.h"
+#include "orma/auth/ov_WebViewWindow.Notice.h"
+#include "orma/auth/ov_WebViewWindow.Page.h"
+#include "orma/platform/Application.h"
+#include "orma/platform/DefaultBrowser.h"
 #include "orma/platform/ExplainedError.h"
 #include "orma/platform/Privileges.h"
 
+#include <QChildEvent>
 #include <QCoreApplication>
 #include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineProfile>
@@ -17,6 +27,7 @@ namespace orma {
 namespace {
 
 const QUrl BlankPage(QStringLiteral("about:blank"));
+constexpr const char* kWebAccessibilityVariable = "QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY";
 
 bool SandboxSwitchedOff() {
     if (qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
@@ -38,6 +49,21 @@ void CheckWebViewCanStart() {
             "sandbox is on. Run the program as a normal user.");
 }
 
+// The web engine starts with its first profile. On Linux it exposes web content to assistive
+// technology only when told so by the environment, which it reads once, as it starts; the variable is
+// set for that moment only, so that the programs this one starts (the system browser) do not inherit
+// it. The pages are asked for in the program's language.
+QWebEngineProfile* StartedWebEngine() {
+    const bool tellHere = !qEnvironmentVariableIsSet(kWebAccessibilityVariable);
+    if (tellHere)
+        qputenv(kWebAccessibilityVariable, "1");
+    QWebEngineProfile* profile = QWebEngineProfile::defaultProfile();
+    if (tellHere)
+        qunsetenv(kWebAccessibilityVariable);
+    profile->setHttpAcceptLanguage(AcceptLanguage(InterfaceLocale()));
+    return profile;
+}
+
 QFrame* NewLine(QWidget* parent) {
     auto* line = new QFrame(parent);
     line->setFrameShape(QFrame::HLine);
@@ -45,25 +71,20 @@ QFrame* NewLine(QWidget* parent) {
     return line;
 }
 
+bool IsKey(const QKeyEvent& key, Qt::Key code, Qt::KeyboardModifiers modifiers) {
+    return key.key() == code && (key.modifiers() & ~Qt::KeypadModifier) == modifiers;
+}
+
 } // namespace
 
 TWebViewWindow::TWebViewWindow() {
     CheckWebViewCanStart();
-    auto* webPage = new QWidget(this);
-    auto* choice = new TSystemBrowserChoice(webPage);
-    EdgeBrowser_ = new QWebEngineView(webPage);
-    auto* webLayout = new QVBoxLayout(webPage);
-    webLayout->setContentsMargins(0, 0, 0, 0);
-    webLayout->setSpacing(0);
-    webLayout->addWidget(choice);
-    webLayout->addWidget(NewLine(webPage));
-    webLayout->addWidget(EdgeBrowser_, 1);
-    pages_ = new TSignInPageStack(webPage, choice, this);
+    StartedWebEngine();
+    QWidget* webPage = NewWebPage();
+    pages_ = new TSignInPageStack(webPage, choice_, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(pages_);
-    // Typing goes to the sign-in page; the choice is reached with Alt+S or the Tab key.
-    setFocusProxy(EdgeBrowser_);
     // One sign-in at a time: the embedded page is left for the system browser's.
     connect(pages_, &TSignInPageStack::SystemBrowserChosen, this, &TWebViewWindow::OpenBlank);
     connect(pages_, &TSignInPageStack::Cancelled, this, &QDialog::reject);
@@ -71,8 +92,60 @@ TWebViewWindow::TWebViewWindow() {
 
 TWebViewWindow::~TWebViewWindow() = default;
 
+// The choice of the system browser and a way to cancel, the page's origin (with a note for a link
+// that was not opened), and the page, or the notice in its place.
+QWidget* TWebViewWindow::NewWebPage() {
+    auto* webPage = new QWidget(this);
+    choice_ = new TSystemBrowserChoice(webPage);
+    auto* cancel = NewDialogButton(QStringLiteral("&Abbrechen"), webPage);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    origin_ = NewPlainLabel(QString(), webPage);
+    origin_->setAccessibleName(QStringLiteral("Herkunft der Seite"));
+    note_ = NewFocusableLabel(QString(), webPage);
+    note_->hide();
+    EdgeBrowser_ = new QWebEngineView(webPage);
+    page_ = new TSignInWebPage(EdgeBrowser_);
+    EdgeBrowser_->setPage(page_);
+    // Key events reach the page's render widget, which the view makes and replaces as it goes.
+    EdgeBrowser_->installEventFilter(this);
+    for (QObject* child : EdgeBrowser_->children())
+        child->installEventFilter(this);
+    failure_ = new TLoadFailurePanel(webPage);
+    content_ = new QStackedWidget(webPage);
+    content_->addWidget(EdgeBrowser_);
+    content_->addWidget(failure_);
+
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(choice_, 1);
+    bar->addWidget(cancel);
+    auto* originLine = new QVBoxLayout;
+    originLine->setContentsMargins(8, 4, 8, 4);
+    originLine->addWidget(origin_);
+    originLine->addWidget(note_);
+    auto* webLayout = new QVBoxLayout(webPage);
+    webLayout->setContentsMargins(0, 0, 0, 0);
+    webLayout->setSpacing(0);
+    webLayout->addLayout(bar);
+    webLayout->addWidget(NewLine(webPage));
+    webLayout->addLayout(originLine);
+    webLayout->addWidget(content_, 1);
+
+    connect(page_, &QWebEnginePage::urlChanged, this, &TWebViewWindow::FollowPageAddress);
+    connect(page_, &TSignInWebPage::NewWindowRequested, this, &TWebViewWindow::OpenNewWindowInSystemBrowser);
+    connect(page_, &TSignInWebPage::LinkRefused, this,
+            [this](const QUrl& url) { ShowNote(RefusedLinkNote(url)); });
+    connect(page_, &TSignInWebPage::LoadFailed, this, &TWebViewWindow::ShowLoadFailure);
+    connect(failure_, &TLoadFailurePanel::Retry, this, [this] {
+        ShowPage();
+        EdgeBrowser_->setUrl(failedUrl_);
+    });
+    return webPage;
+}
+
 void TWebViewWindow::Navigate(const QString& URL) {
     pages_->Show(URL, StartAddressMaker());
+    failedUrl_.clear();
+    ShowPage();
     if (!URL.trimmed().isEmpty())
         EdgeBrowser_->setUrl(QUrl(URL));
     exec();
@@ -95,6 +168,61 @@ void TWebViewWindow::FormCloseQuery() {
 
 void TWebViewWindow::OpenBlank() {
     EdgeBrowser_->setUrl(BlankPage);
+}
+
+// Typing goes to the sign-in page; the choice and the cancel button are reached with the Tab key or
+// their mnemonics. A screen reader reads the page's document, named by the page's title.
+void TWebViewWindow::ShowPage() {
+    content_->setCurrentWidget(EdgeBrowser_);
+    note_->hide();
+    EdgeBrowser_->setFocus(Qt::OtherFocusReason);
+}
+
+void TWebViewWindow::ShowLoadFailure(const TLoadFailureNotice& notice) {
+    failedUrl_ = notice.address;
+    origin_->setText(UnreachedOriginLine(failedUrl_));
+    content_->setCurrentWidget(failure_);
+    failure_->Show(notice);
+}
+
+void TWebViewWindow::ShowNote(const QString& note) {
+    note_->setText(note);
+    note_->show();
+    FocusAnnouncing(note_, QString());
+}
+
+void TWebViewWindow::OpenNewWindowInSystemBrowser(const QUrl& url) {
+    OpenInDefaultBrowser(url, this, [this, url] { ShowNote(UnopenedLinkNote(url)); });
+}
+
+void TWebViewWindow::FollowPageAddress(const QUrl& url) {
+    origin_->setText(PageOriginLine(url));
+}
+
+bool TWebViewWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == EdgeBrowser_) {
+        if (event->type() == QEvent::ChildAdded)
+            static_cast<QChildEvent*>(event)->child()->installEventFilter(this);
+        return TSignInWindow::eventFilter(watched, event);
+    }
+    if (TakeWindowKey(event))
+        return true;
+    return TSignInWindow::eventFilter(watched, event);
+}
+
+// The page's content takes every key it is given, before the window's shortcuts are looked at: Esc,
+// and the mnemonics Alt+A (Abbrechen) and Alt+S (Im Standardbrowser anmelden), are kept from it. Its
+// shortcut override is left unaccepted, so that the mnemonics run; Esc, which is no shortcut, cancels.
+bool TWebViewWindow::TakeWindowKey(QEvent* event) {
+    if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
+        return false;
+    const auto& key = *static_cast<QKeyEvent*>(event);
+    const bool escape = IsKey(key, Qt::Key_Escape, Qt::NoModifier);
+    if (!escape && !IsKey(key, Qt::Key_A, Qt::AltModifier) && !IsKey(key, Qt::Key_S, Qt::AltModifier))
+        return false;
+    if (escape && event->type() == QEvent::KeyPress)
+        reject();
+    return true;
 }
 
 TWebViewWindowPlugin::TWebViewWindowPlugin() {
@@ -135,7 +263,7 @@ void TWebViewWindowPlugin::WarmUpStep(void (TWebViewWindowPlugin::*step)()) {
 
 void TWebViewWindowPlugin::StartWebEngine() {
     CheckWebViewCanStart();
-    QWebEngineProfile::defaultProfile();
+    StartedWebEngine();
     WarmUpStep(&TWebViewWindowPlugin::MakeWarmWindow);
 }
 

@@ -2,15 +2,25 @@
 // A small modal window holding an embedded web view (Qt WebEngine), in which the user signs in and
 // consents, with the choice to continue in the system browser instead. The window's design named it
 // after the web view it was built on (Edge WebView2); TSimpleEdgeBrowserWindow is that name.
+//
+// Above the page a line names the host it comes from and whether the connection is secure; a page
+// that cannot be loaded gives way to a German notice. Esc and Alt+A cancel and Alt+S continues in the
+// system browser wherever the focus is, inside the page too.
 #include "orma/auth/ov_SignInWindow.h"
 
 #include <QObject>
 
+class QLabel;
+class QStackedWidget;
 class QWebEngineView;
 
 namespace orma {
 
+class TLoadFailurePanel;
 class TSignInPageStack;
+class TSignInWebPage;
+class TSystemBrowserChoice;
+struct TLoadFailureNotice;
 
 class TWebViewWindow : public TSignInWindow {
     Q_OBJECT
@@ -32,11 +42,29 @@ public:
     // Opens the blank page, as a close leaves the view (creating its page and renderer the first time).
     void OpenBlank();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    [[nodiscard]] QWidget* NewWebPage();
     void FormCloseQuery();
+    void ShowPage();
+    void ShowLoadFailure(const TLoadFailureNotice& notice);
+    void ShowNote(const QString& note);
+    void OpenNewWindowInSystemBrowser(const QUrl& url);
+    void FollowPageAddress(const QUrl& url);
+    // The keys that belong to the window, taken before the page's content can swallow them.
+    [[nodiscard]] bool TakeWindowKey(QEvent* event);
 
     TSignInPageStack* pages_ = nullptr;
+    TSystemBrowserChoice* choice_ = nullptr;
+    QLabel* origin_ = nullptr; // the host the page comes from, and whether the connection is secure
+    QLabel* note_ = nullptr;   // a link that was not opened
+    QStackedWidget* content_ = nullptr;
+    TLoadFailurePanel* failure_ = nullptr;
+    TSignInWebPage* page_ = nullptr;
     QWebEngineView* EdgeBrowser_ = nullptr;
+    QUrl failedUrl_;
 };
 
 using TSimpleEdgeBrowserWindow = TWebViewWindow;

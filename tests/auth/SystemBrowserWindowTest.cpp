@@ -139,35 +139,97 @@ void PressEnter(QWidget& window) {
     QTest::keyClick(target, Qt::Key_Return);
 }
 
+// The visible address field of the wait for the system browser.
+QLineEdit* AddressField(const QWidget& window) {
+    for (QLineEdit* field : window.findChildren<QLineEdit*>())
+        if (field->isVisible())
+            return field;
+    return nullptr;
+}
+
 TEST_F(SystemBrowserWindow, SaysAtOnceWhenNoBrowserCouldBeStartedAndOffersTheAddressToCopy) {
     recorder_.browserStarts = false;
     QStringList texts;
     QString selected;
+    QString focused;
     NavigateAndThen([&] {
         PressEnter(window_); // takes the offer
         for (const QLabel* label : window_.findChildren<QLabel*>())
             if (label->isVisible())
                 texts << label->text();
-        if (const auto* field = qobject_cast<QLineEdit*>(window_.focusWidget()))
+        if (const QLineEdit* field = AddressField(window_))
             selected = field->selectedText();
+        if (const auto* button = qobject_cast<QPushButton*>(window_.focusWidget()))
+            focused = button->text().remove(QLatin1Char('&')) + QStringLiteral(": ") +
+                      button->accessibleDescription();
         PressEnter(window_); // tries again
         window_.reject();
     });
     EXPECT_TRUE(texts.contains(QStringLiteral("Der Standardbrowser konnte nicht gestartet werden.")))
         << texts.join('\n').toStdString();
     EXPECT_FALSE(texts.contains(QStringLiteral("Die Anmeldung wird im Standardbrowser fortgesetzt.")));
+    // Opened by hand, the address still leads back only on this computer.
+    EXPECT_TRUE(texts.contains(QStringLiteral("Anmeldeadresse:")));
+    EXPECT_FALSE(texts.join('\n').contains(QStringLiteral("Falls sich kein Browser geöffnet hat")));
     EXPECT_EQ(selected, Address) << "the address, selected for Ctrl+C";
+    // The focus, on what Enter does, carries the page's heading for a screen reader.
+    EXPECT_TRUE(focused.startsWith(QStringLiteral(
+        "Browser erneut öffnen: Der Standardbrowser konnte nicht gestartet werden. Kopieren Sie")))
+        << focused.toStdString();
     EXPECT_EQ(recorder_.opened, (QStringList{StartAddress(1), StartAddress(2)}));
 }
 
-TEST_F(SystemBrowserWindow, EnterTakesTheOfferThenTheCancel) {
+// A press out of habit must not end a sign-in that goes on in the browser; Esc and Alt+A do.
+TEST_F(SystemBrowserWindow, EnterTakesTheOfferButEndsNoWaitWhichEscAndAltAEnd) {
+    const std::vector<std::pair<const char*, std::pair<Qt::Key, Qt::KeyboardModifiers>>> cancels = {
+        {"Esc", {Qt::Key_Escape, Qt::NoModifier}}, {"Alt+A", {Qt::Key_A, Qt::AltModifier}}};
+    for (const auto& [name, key] : cancels) {
+        SCOPED_TRACE(name);
+        bool openAfterEnter = false;
+        QString heading;
+        NavigateAndThen([&, key = key] {
+            PressEnter(window_);
+            ASSERT_NE(VisibleButton(window_, QStringLiteral("Abbrechen")), nullptr);
+            if (const auto* label = qobject_cast<QLabel*>(window_.focusWidget()))
+                heading = label->text() + QStringLiteral(" | ") + label->accessibleDescription();
+            PressEnter(window_);
+            openAfterEnter = window_.isVisible();
+            // Mnemonics belong to the active window, and click their button with a short animation.
+            window_.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
+            QTest::keyClick(window_.focusWidget(), key.first, key.second);
+            (void)QTest::qWaitFor([&] { return !window_.isVisible(); }, 5000);
+        });
+        EXPECT_TRUE(openAfterEnter);
+        EXPECT_TRUE(heading.startsWith(
+            QStringLiteral("Die Anmeldung wird im Standardbrowser fortgesetzt. | Melden Sie sich dort an")))
+            << heading.toStdString();
+        EXPECT_EQ(window_.result(), QDialog::Rejected);
+    }
+    EXPECT_EQ(recorder_.opened, (QStringList{StartAddress(1), StartAddress(2)}));
+}
+
+// Each page's Tab cycle, from the offer to the wait and to the browser's failure.
+TEST_F(SystemBrowserWindow, TheTabKeyReachesOnlyVisibleControls) {
+    recorder_.browserStarts = false;
+    QStringList hidden;
+    const auto cycle = [&](const char* page) {
+        for (int step = 0; step < 8; ++step) {
+            QTest::keyClick(window_.focusWidget(), Qt::Key_Tab);
+            QWidget* focus = window_.focusWidget();
+            if (!focus || !focus->isVisible())
+                hidden << QString::fromLatin1(page) + QStringLiteral(": ") +
+                              (focus ? QString::fromLatin1(focus->metaObject()->className()) : QString());
+        }
+    };
     NavigateAndThen([&] {
-        PressEnter(window_);
-        EXPECT_NE(VisibleButton(window_, QStringLiteral("Abbrechen")), nullptr);
-        PressEnter(window_);
+        cycle("offer");
+        QTest::mouseClick(VisibleButton(window_, QStringLiteral("Im Standardbrowser anmelden")),
+                          Qt::LeftButton);
+        cycle("browser failed");
+        window_.reject();
     });
-    EXPECT_EQ(recorder_.opened, QStringList{StartAddress(1)});
-    EXPECT_EQ(window_.result(), QDialog::Rejected);
+    EXPECT_TRUE(hidden.isEmpty()) << hidden.join('\n').toStdString();
 }
 
 TEST(SystemBrowserFallbackFactory, MakesThePluginsWindowOrWhereThatFailsTheOfferWithTheReason) {
