@@ -1,5 +1,6 @@
 // The sign-in window for where the web view cannot be used, and the factory that falls back to it.
 #include "orma/auth/ov_SystemBrowserWindow.h"
+#include "orma/auth/ov_WebViewWindow.Notice.h"
 #include "orma/platform/DefaultBrowser.h"
 #include "orma/platform/ExplainedError.h"
 #include "tests/auth/AuthTestSupport.h"
@@ -10,6 +11,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -230,6 +233,74 @@ TEST_F(SystemBrowserWindow, TheTabKeyReachesOnlyVisibleControls) {
         window_.reject();
     });
     EXPECT_TRUE(hidden.isEmpty()) << hidden.join('\n').toStdString();
+}
+
+// WCAG 2.x relative luminance and contrast ratio.
+double Luminance(const QColor& colour) {
+    const auto channel = [](double c) {
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
+           0.0722 * channel(colour.blueF());
+}
+
+double Contrast(const QColor& a, const QColor& b) {
+    const double first = Luminance(a);
+    const double second = Luminance(b);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
+
+// Each visible text against the background it is drawn on, at least 4.5:1 (WCAG AA for normal text).
+QStringList HardToReadTexts(const QWidget& window) {
+    QStringList faint;
+    for (const QLabel* label : window.findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->text().isEmpty())
+            continue;
+        const QColor background = window.palette().color(window.backgroundRole());
+        // A translucent text colour is drawn blended with the background.
+        const QColor drawn = label->palette().color(label->foregroundRole());
+        const double alpha = drawn.alphaF();
+        const QColor text = QColor::fromRgbF(drawn.redF() * alpha + background.redF() * (1 - alpha),
+                                             drawn.greenF() * alpha + background.greenF() * (1 - alpha),
+                                             drawn.blueF() * alpha + background.blueF() * (1 - alpha));
+        if (Contrast(text, background) < 4.5)
+            faint << QStringLiteral("%1 (%2 on %3)").arg(label->text(), text.name(), background.name());
+    }
+    return faint;
+}
+
+TEST_F(SystemBrowserWindow, EveryTextHasAReadableContrast) {
+    QStringList faint;
+    NavigateAndThen([&] {
+        faint << HardToReadTexts(window_);
+        QTest::mouseClick(VisibleButton(window_, QStringLiteral("Im Standardbrowser anmelden")),
+                          Qt::LeftButton);
+        faint << HardToReadTexts(window_);
+        window_.reject();
+    });
+    EXPECT_TRUE(faint.isEmpty()) << faint.join('\n').toStdString();
+}
+
+TEST(LoadFailurePanel, SaysTheNoticeReadablyAndOffersToRetry) {
+    TLoadFailurePanel panel;
+    panel.show();
+    const auto notice = LoadFailureNotice(-202, QStringLiteral("net::ERR_CERT_AUTHORITY_INVALID"),
+                                          QUrl("https://127.0.0.1:4433/"));
+    ASSERT_TRUE(notice.has_value());
+    panel.Show(*notice);
+    EXPECT_EQ(panel.Heading()->text(), notice->heading);
+    EXPECT_EQ(panel.Details()->text(), QStringLiteral("Details: ") + notice->details);
+    // The details are a stop of the Tab key, to be selected and copied.
+    EXPECT_TRUE(panel.Details()->focusPolicy() & Qt::TabFocus);
+    EXPECT_TRUE(panel.Details()->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+    EXPECT_TRUE(panel.RetryButton()->hasFocus() || QApplication::focusWidget() == nullptr);
+    EXPECT_EQ(panel.RetryButton()->accessibleDescription(),
+              notice->heading + QLatin1Char(' ') + notice->explanation);
+    EXPECT_TRUE(HardToReadTexts(panel).isEmpty()) << HardToReadTexts(panel).join('\n').toStdString();
+    bool retried = false;
+    QObject::connect(&panel, &TLoadFailurePanel::Retry, [&] { retried = true; });
+    QTest::mouseClick(panel.RetryButton(), Qt::LeftButton);
+    EXPECT_TRUE(retried);
 }
 
 TEST(SystemBrowserFallbackFactory, MakesThePluginsWindowOrWhereThatFailsTheOfferWithTheReason) {
