@@ -37,11 +37,11 @@ function(orma_beside_browser_plugin)
 endfunction()
 
 # orma_add_test(<name> LABEL <kind> [threads] SOURCES ... LIBS ... [ENVIRONMENT ...] [TIMEOUT s]
-#               [BUDGET s])
+#               [BUDGET s] [ACCESSIBILITY_BUS])
 # A GoogleTest program that runs the program's own start-up sequence (tests/support) around its tests,
 # registered as one test of the same name (see orma_add_test_run).
 function(orma_add_test name)
-    cmake_parse_arguments(ARG "" "TIMEOUT;BUDGET" "LABEL;SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(ARG "ACCESSIBILITY_BUS" "TIMEOUT;BUDGET" "LABEL;SOURCES;LIBS;ENVIRONMENT" ${ARGN})
     add_executable(${name})
     target_sources(${name} PRIVATE ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE orma_test_support ${ARG_LIBS} GTest::gtest GTest::gmock)
@@ -54,11 +54,14 @@ function(orma_add_test name)
             list(APPEND run_options ${option} ${ARG_${option}})
         endif()
     endforeach()
+    if(ARG_ACCESSIBILITY_BUS)
+        list(APPEND run_options ACCESSIBILITY_BUS)
+    endif()
     orma_add_test_run(${name} PROGRAM ${name} LABEL ${ARG_LABEL} ENVIRONMENT ${ARG_ENVIRONMENT} ${run_options})
 endfunction()
 
 # orma_add_test_run(<name> PROGRAM <test program> LABEL <kind> [threads] [ENVIRONMENT ...] [TIMEOUT s]
-#                   [BUDGET s])
+#                   [BUDGET s] [ACCESSIBILITY_BUS])
 # One run of a test program, started by tests/support/launch-test.sh in a network namespace of its own:
 # the program's fixed port 2132 is free there whatever runs on the machine, and a free port that a test
 # asks the system for cannot be taken by another process before the test binds it.
@@ -68,9 +71,11 @@ endfunction()
 #   TIMEOUT   ctest's limit for the whole program (default 300 s, e2e 600 s).
 #   BUDGET    the limit of one test, after which the test main's watchdog prints the test's name and all
 #             threads' stacks and aborts (default 60 s, e2e 120 s; twice that in a sanitizer build).
+#   ACCESSIBILITY_BUS  a private session bus with the accessibility bus on it, for the screen-reader
+#             tests (the other tests run without a session bus).
 # The program and every target it runs also join the build targets orma_tests and orma_tests_<label>.
 function(orma_add_test_run name)
-    cmake_parse_arguments(ARG "" "PROGRAM;TIMEOUT;BUDGET" "LABEL;ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(ARG "ACCESSIBILITY_BUS" "PROGRAM;TIMEOUT;BUDGET" "LABEL;ENVIRONMENT" ${ARGN})
     set(e2e FALSE)
     if("e2e" IN_LIST ARG_LABEL)
         set(e2e TRUE)
@@ -94,6 +99,9 @@ function(orma_add_test_run name)
     set(launch ${PROJECT_SOURCE_DIR}/tests/support/launch-test.sh --own-network)
     set(env ${ARG_ENVIRONMENT} ORMA_TEST_BUDGET_SECONDS=${ARG_BUDGET})
     set(preload "")
+    if(ARG_ACCESSIBILITY_BUS)
+        list(APPEND launch --accessibility-bus)
+    endif()
     if(e2e)
         # A real web view needs a display; Chromium refuses to run as root with its sandbox.
         list(APPEND launch --display)

@@ -53,12 +53,17 @@ QPushButton* NewDialogButton(const QString& text, QWidget* parent) {
 
 void FocusAnnouncing(QWidget* target, const QString& description) {
     target->setAccessibleDescription(description);
-    if (target->hasFocus()) {
-        QAccessibleEvent focus(target, QAccessible::Focus);
-        QAccessible::updateAccessibility(&focus);
+    if (target->hasFocus())
+        AnnounceIfFocused(target);
+    else
+        target->setFocus(Qt::OtherFocusReason);
+}
+
+void AnnounceIfFocused(QWidget* target) {
+    if (!target->hasFocus())
         return;
-    }
-    target->setFocus(Qt::OtherFocusReason);
+    QAccessibleEvent focus(target, QAccessible::Focus);
+    QAccessible::updateAccessibility(&focus);
 }
 
 // A default button of a dialog takes Enter wherever the focus is, unless the focused widget uses the key.

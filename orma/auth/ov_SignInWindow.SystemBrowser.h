@@ -30,6 +30,8 @@ namespace orma {
 // and explanation, where target does not already say them): a screen reader reads a control's name
 // and description when it takes the focus. Said again when target already had the focus.
 void FocusAnnouncing(QWidget* target, const QString& description);
+// Says target again to a screen reader when it has the focus (its name or description changed).
+void AnnounceIfFocused(QWidget* target);
 // Makes button the one that Enter takes, and gives it the focus, described as above.
 void OfferButton(QPushButton* button, const QString& description = {});
 

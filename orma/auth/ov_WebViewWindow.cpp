@@ -131,6 +131,11 @@ QWidget* TWebViewWindow::NewWebPage() {
     webLayout->addWidget(content_, 1);
 
     connect(page_, &QWebEnginePage::urlChanged, this, &TWebViewWindow::FollowPageAddress);
+    connect(page_, &QWebEnginePage::titleChanged, this, &TWebViewWindow::DescribePage);
+    connect(page_, &QWebEnginePage::loadFinished, this, [this](bool loaded) {
+        if (loaded && EdgeBrowser_->focusProxy())
+            AnnounceIfFocused(EdgeBrowser_->focusProxy());
+    });
     connect(page_, &TSignInWebPage::NewWindowRequested, this, &TWebViewWindow::OpenNewWindowInSystemBrowser);
     connect(page_, &TSignInWebPage::LinkRefused, this,
             [this](const QUrl& url) { ShowNote(RefusedLinkNote(url)); });
@@ -197,6 +202,20 @@ void TWebViewWindow::OpenNewWindowInSystemBrowser(const QUrl& url) {
 
 void TWebViewWindow::FollowPageAddress(const QUrl& url) {
     origin_->setText(PageOriginLine(url));
+    DescribePage();
+}
+
+// The page's render widget takes the focus for it. Its description (the accessible object the engine
+// makes for it takes no name) tells a screen reader which page has come, by its title, and where it
+// comes from; it is said again once the page has loaded.
+void TWebViewWindow::DescribePage() {
+    QWidget* renderWidget = EdgeBrowser_->focusProxy();
+    if (!renderWidget)
+        return;
+    const QString title = page_->title();
+    const bool titled = !title.isEmpty() && !page_->url().toString().contains(title);
+    renderWidget->setAccessibleDescription(titled ? title + QStringLiteral(". ") + origin_->text()
+                                                  : origin_->text());
 }
 
 bool TWebViewWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -205,6 +224,9 @@ bool TWebViewWindow::eventFilter(QObject* watched, QEvent* event) {
             static_cast<QChildEvent*>(event)->child()->installEventFilter(this);
         return TSignInWindow::eventFilter(watched, event);
     }
+    // A render widget that the view made anew is named before it is read.
+    if (event->type() == QEvent::FocusIn)
+        DescribePage();
     if (TakeWindowKey(event))
         return true;
     return TSignInWindow::eventFilter(watched, event);

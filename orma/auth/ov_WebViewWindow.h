@@ -53,6 +53,7 @@ private:
     void ShowNote(const QString& note);
     void OpenNewWindowInSystemBrowser(const QUrl& url);
     void FollowPageAddress(const QUrl& url);
+    void DescribePage();
     // The keys that belong to the window, taken before the page's content can swallow them.
     [[nodiscard]] bool TakeWindowKey(QEvent* event);
 
