@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTest>
 
 namespace orma::test {
@@ -58,6 +59,10 @@ QString TStandInBrowser::CommandLines() const {
 void TStandInBrowser::ForgetReceivedPage() {
     for (const QString& suffix : {QString(), QStringLiteral(".addresses"), QStringLiteral(".cmdlines")})
         QFile::remove(pageFile_ + suffix);
+}
+
+void TStandInBrowser::Open(const QString& address) const {
+    QProcess::startDetached(QStringLiteral(ORMA_STAND_IN_BROWSER), {address});
 }
 
 } // namespace orma::test
