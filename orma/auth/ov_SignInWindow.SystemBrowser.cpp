@@ -35,12 +35,14 @@ QLabel* NewPlainLabel(const QString& text, QWidget* parent) {
 
 QLabel* NewFocusableLabel(const QString& text, QWidget* parent) {
     QLabel* label = NewPlainLabel(text, parent);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setFocusPolicy(Qt::ClickFocus);
     return label;
 }
 
 QLabel* NewCopyableLabel(const QString& text, QWidget* parent) {
-    QLabel* label = NewFocusableLabel(text, parent);
+    QLabel* label = NewPlainLabel(text, parent);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     label->setFocusPolicy(Qt::StrongFocus);
     return label;
 }

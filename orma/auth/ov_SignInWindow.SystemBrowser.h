@@ -20,9 +20,10 @@ namespace orma {
 // A word-wrapped label that shows its text as it is, never as rich text.
 [[nodiscard]] QLabel* NewPlainLabel(const QString& text, QWidget* parent);
 // A label that can take the focus (given by the program or a click, not by the Tab key), so that a
-// screen reader reads it then; its text can be selected and copied.
+// screen reader reads it then; the mouse selects its text.
 [[nodiscard]] QLabel* NewFocusableLabel(const QString& text, QWidget* parent);
-// The same label as a stop of the Tab key: for a text that is there to be copied, such as details.
+// A label that is a stop of the Tab key and whose text the keyboard selects and copies: for a text
+// that is there to be copied, such as details.
 [[nodiscard]] QLabel* NewCopyableLabel(const QString& text, QWidget* parent);
 // A push button that leaves Enter to the widget that has the focus (the sign-in page needs it).
 [[nodiscard]] QPushButton* NewDialogButton(const QString& text, QWidget* parent);

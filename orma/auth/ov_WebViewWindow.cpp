@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineProfile>
@@ -116,6 +117,8 @@ QWidget* TWebViewWindow::NewWebPage() {
     content_->addWidget(failure_);
 
     auto* bar = new QHBoxLayout;
+    // The choice brings its own margins; the cancel button keeps the same distance from the edge.
+    bar->setContentsMargins(0, 0, webPage->style()->pixelMetric(QStyle::PM_LayoutRightMargin), 0);
     bar->addWidget(choice_, 1);
     bar->addWidget(cancel);
     auto* originLine = new QVBoxLayout;

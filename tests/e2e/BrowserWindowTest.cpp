@@ -49,6 +49,18 @@ protected:
         ASSERT_NE(view_, nullptr);
     }
 
+    // Navigates and, once the window is shown, runs user; a page that cannot be loaded is for this.
+    void ShowAndThen(const QString& url, const std::function<void()>& user) {
+        QTimer::singleShot(0, dialog_, [&] {
+            if (!QTest::qWaitFor([&] { return dialog_->isVisible(); }, 60000))
+                ADD_FAILURE() << "the window was not shown";
+            user();
+            if (dialog_->isVisible())
+                dialog_->close();
+        });
+        window_->Navigate(url);
+    }
+
     // Navigates and, once the page has loaded (or at once for an empty window), runs close.
     void NavigateAndThen(const QString& url, const std::function<void()>& close) {
         QTimer poll;
@@ -386,8 +398,7 @@ TEST_F(BrowserWindow, AnUntrustedCertificateOrARefusedConnectionIsExplainedInGer
         SCOPED_TRACE(endpoint.name);
         TShownFailure first;
         TShownFailure retried;
-        NavigateAndThen(QStringLiteral(" "), [&] {
-            view_->setUrl(QUrl(endpoint.url));
+        ShowAndThen(endpoint.url, [&] {
             first = WaitForTheFailureNotice(*dialog_, *view_);
             ASSERT_NE(RetryButton(*dialog_), nullptr) << "no notice";
             QTest::mouseClick(RetryButton(*dialog_), Qt::LeftButton);
@@ -409,6 +420,22 @@ TEST_F(BrowserWindow, AnUntrustedCertificateOrARefusedConnectionIsExplainedInGer
     }
     EXPECT_GE(untrusted.handshakes, 2) << "the untrusted endpoint was never tried";
     EXPECT_EQ(untrusted.requests, 0) << "a request followed the failed handshake";
+}
+
+// The README's picture of the notice, written when ORMA_SCREENSHOT_DIR names a folder.
+TEST_F(BrowserWindow, Screenshot) {
+    const QString folder = qEnvironmentVariable("ORMA_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "ORMA_SCREENSHOT_DIR is not set";
+    TUntrustedEndpoint untrusted;
+    window_->SetOuterSize(900, 560);
+    ShowAndThen(QStringLiteral("https://127.0.0.1:%1/organizations/adminconsent").arg(untrusted.Port()), [&] {
+        EXPECT_FALSE(WaitForTheFailureNotice(*dialog_, *view_).texts.isEmpty());
+        // The notice's labels wrap once their layout has run.
+        for (int pass = 0; pass < 3; ++pass)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        EXPECT_TRUE(dialog_->grab().save(folder + QStringLiteral("/screenshot-certificate-notice.png")));
+    });
 }
 
 TEST_F(BrowserWindow, AWarmedUpWindowWaitsOnTheBlankPageAndIsTheNextOneHandedOut) {

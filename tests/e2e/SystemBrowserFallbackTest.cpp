@@ -45,7 +45,8 @@ TEST_F(SystemBrowserFallback, Screenshot) {
     const QString folder = qEnvironmentVariable("ORMA_SCREENSHOT_DIR");
     if (folder.isEmpty())
         GTEST_SKIP() << "ORMA_SCREENSHOT_DIR is not set";
-    SetBrowserPluginFolders({QDir(TempFolder()).filePath(QStringLiteral("no-plugin-here"))});
+    // A folder as an installation has it, for the picture (nothing is installed there).
+    SetBrowserPluginFolders({QStringLiteral("/usr/lib/x86_64-linux-gnu/orma-admin-consent")});
     ClickSignIn([&](QDialog* window) {
         EXPECT_TRUE(orma::test::Screenshot(window).save(folder + "/screenshot-fallback.png"));
         window->close();

@@ -91,36 +91,50 @@ if [ "$display" = 1 ]; then
 fi
 
 if [ "$accessibility_bus" = 1 ]; then
-    folder="$(mktemp -d "${TMPDIR:-/tmp}/orma-bus.XXXXXX")"
-    # The bus daemon prints its address once it listens; its own configuration folder keeps it apart
-    # from any session of the machine's user.
-    env -i PATH="$PATH" setpriv --pdeathsig TERM -- \
-        dbus-daemon --session --nofork --print-address=1 >"$folder/address" 2>"$folder/bus.log" &
+    # The accessibility bus puts its socket into the user's runtime folder, the same for every run of
+    # this user's: each run gets a folder of its own, removed when the test program ends. The session
+    # bus has it too, for a bus launcher it would start itself.
+    runtime="$(mktemp -d "${TMPDIR:-/tmp}/orma-a11y.XXXXXX")"
+    setpriv --pdeathsig TERM -- \
+        sh -c 'trap "kill \$!; rm -rf \"\$0\"; exit 0" TERM; while :; do sleep 3600 & wait $!; done' "$runtime" &
+    bus_environment=(env -i PATH="$PATH" XDG_RUNTIME_DIR="$runtime")
+    # The bus daemon prints its address once it listens.
+    "${bus_environment[@]}" setpriv --pdeathsig TERM -- \
+        dbus-daemon --session --nofork --print-address=1 >"$runtime/address" 2>"$runtime/bus.log" &
     bus=$!
     waited=0
-    until [ -s "$folder/address" ]; do
+    until [ -s "$runtime/address" ]; do
         if ! kill -0 "$bus" 2>/dev/null || [ "$waited" -ge $((bus_ready_seconds * 10)) ]; then
             echo "launch-test: the session bus did not start; its output:" >&2
-            cat "$folder/bus.log" >&2
-            rm -rf "$folder"
+            cat "$runtime/bus.log" >&2
             exit 1
         fi
         sleep 0.1
         waited=$((waited + 1))
     done
-    DBUS_SESSION_BUS_ADDRESS="$(head -n 1 "$folder/address")"
+    DBUS_SESSION_BUS_ADDRESS="$(head -n 1 "$runtime/address")"
     export DBUS_SESSION_BUS_ADDRESS
-    rm -rf "$folder"
     # The accessibility bus, announced as a screen reader does: programs that start afterwards expose
     # their accessible tree on it. Programs find it through the session bus; given the display, the
     # launcher would also note it there, and Xvfb, which ends with its last client, would end with it.
-    env -i PATH="$PATH" DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" \
-        setpriv --pdeathsig TERM -- \
+    "${bus_environment[@]}" DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" setpriv --pdeathsig TERM -- \
         /usr/libexec/at-spi-bus-launcher --launch-immediately --a11y=1 --screen-reader=1 >/dev/null 2>&1 &
+    # Asked before the launcher owns its name, the session bus would start a launcher of its own.
     waited=0
-    until dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
-        >/dev/null 2>&1; do
+    until dbus-send --session --print-reply=literal --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null | grep -q true; do
         [ "$waited" -lt $((bus_ready_seconds * 10)) ] || fail "the accessibility bus did not start"
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    a11y_address="$(dbus-send --session --print-reply=literal --dest=org.a11y.Bus /org/a11y/bus \
+        org.a11y.Bus.GetAddress | tr -d '[:space:]')"
+    # The registry, which the program registers with once as it starts, is started on the first call;
+    # a program whose registration met a registry still starting would stay unknown to the reader.
+    waited=0
+    until dbus-send --bus="$a11y_address" --print-reply --dest=org.a11y.atspi.Registry \
+        /org/a11y/atspi/accessible/root org.freedesktop.DBus.Peer.Ping >/dev/null 2>&1; do
+        [ "$waited" -lt $((bus_ready_seconds * 10)) ] || fail "the accessibility registry did not start"
         sleep 0.1
         waited=$((waited + 1))
     done
