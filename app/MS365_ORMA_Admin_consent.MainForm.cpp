@@ -12,13 +12,11 @@
 #include "orma/platform/Application.h"
 #include "orma/platform/ScreenPlacement.h"
 
-#include <QAbstractEventDispatcher>
 #include <QEvent>
 #include <QLineEdit>
 #include <QShowEvent>
 #include <QTimer>
 #include <QWindow>
-#include <chrono>
 #include <exception>
 #include <memory>
 
@@ -54,9 +52,19 @@ Tov_Band* NewBand(QWidget* parent, const char* name, int borderWidth, TAlign ali
     return band;
 }
 
-// The warm-up stalls the GUI thread for a moment; by this time after the first paint the window has
-// reached the screen, and a user has not yet reached the button.
-constexpr std::chrono::milliseconds kWarmUpAfterPaint{100};
+// What tells that a user is about to use the window. Activation and focus are not among them: the
+// window gets them at start.
+bool ShowsIntent(const QEvent& event) {
+    switch (event.type()) {
+    case QEvent::Enter:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonPress:
+    case QEvent::KeyPress:
+        return true;
+    default:
+        return false;
+    }
+}
 
 } // namespace
 
@@ -73,7 +81,7 @@ TForm55::TForm55() : fBrowserWindows(LoadBrowserWindowFactory) {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setWindowTitle(QString::fromUtf8(kProgramTitle));
     setFont(DesignFont(12));
-    setBackgroundRole(QPalette::Button);
+    // The form's button-face colour: Qt's window background (QPalette::Window, the default role).
     setAutoFillBackground(true);
     CreateControls();
     MainScaler()->ScaleFormIfNotScaled(this);
@@ -155,23 +163,28 @@ void TForm55::BeforeDestruction() {
     fAuth.reset();
 }
 
-void TForm55::WarmUpSignInAfterFirstPaint() {
-    auto waiting = std::make_shared<QMetaObject::Connection>();
-    // Every event so far is done when the dispatcher is about to sleep; exposed, the window has been
-    // painted by then.
-    *waiting = connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
-                       [this, waiting] {
-                           const QWindow* window = windowHandle();
-                           if (!window || !window->isExposed())
-                               return;
-                           disconnect(*waiting);
-                           // Loading the plugin and starting the web engine block the GUI thread
-                           // for a while, so this runs after the first paint, in steps.
-                           QTimer::singleShot(kWarmUpAfterPaint, this, [this] { fBrowserWindows.WarmUp(); });
-                       });
+void TForm55::WarmUpSignInOnIntent() {
+    // Every pointer and key event of the window passes its QWindow first, whichever control it is for.
+    winId();
+    windowHandle()->installEventFilter(this);
+}
+
+void TForm55::WarmUpSignIn() {
+    if (!fSignInStarted)
+        fBrowserWindows.WarmUp();
+}
+
+bool TForm55::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == windowHandle() && ShowsIntent(*event)) {
+        watched->removeEventFilter(this);
+        // After this event: the warm-up's steps block the GUI thread for a while.
+        QTimer::singleShot(0, this, &TForm55::WarmUpSignIn);
+    }
+    return TAlignPanel::eventFilter(watched, event);
 }
 
 void TForm55::JvBitmapButton1Click() {
+    fSignInStarted = true;
     fAuth->Authenticate();
 }
 

@@ -40,16 +40,21 @@ public:
 
     // Runs the consent; returns when the browser window has closed.
     void JvBitmapButton1Click();
-    // Shortly after the window's first paint, loads the browser window and lets it start the web
-    // engine, so that the first click need not wait for them. The program calls it after show(); the
-    // window's own tests leave the web engine alone.
-    void WarmUpSignInAfterFirstPaint();
+    // At the first sign that the user is about to use the window (the pointer enters, moves or presses
+    // in it, or a key is pressed in it; the focus alone is none, as every desktop gives it at start),
+    // loads the browser window and lets it start the web engine, so that the click need not wait for
+    // them; until then the program holds no web engine. The program calls it after show(); the window's
+    // own tests leave the web engine alone.
+    void WarmUpSignInOnIntent();
+    // Loads the browser window and starts the web engine now, unless a sign-in has already begun.
+    void WarmUpSignIn();
     void AuthOAuthError(QObject* Sender, Tov_OAuth20_ErrorType ErrorType, const QString& ErrorMsg,
                         const QString& ErrorDescription);
     void AuthTenantChanged(QObject* Sender, const QString& NewTenant);
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -63,6 +68,8 @@ private:
     // The browser window from its plugin, or where the web view cannot be used, the system browser.
     TSystemBrowserFallbackFactory fBrowserWindows;
     std::unique_ptr<Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator> fAuth;
+    // Once a sign-in has made its browser window, a warm-up would only make a second one.
+    bool fSignInStarted = false;
 };
 
 } // namespace orma

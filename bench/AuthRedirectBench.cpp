@@ -4,6 +4,7 @@
 #include "orma/auth/ov_Microsoft365_OAuth.h"
 #include "orma/auth/ov_SignInWindow.Interface.h"
 #include "orma/platform/StartupSequence.h"
+#include "tests/support/WaitFor.h"
 #include "tools/loopback/LoopbackClients.h"
 
 #include <QCoreApplication>
@@ -90,7 +91,7 @@ void BM_RedirectToTenantEvent(benchmark::State& state) {
     std::unique_ptr<loopback::TTricklingClients> tricklers;
     if (const int count = static_cast<int>(state.range(0)); count > 0) {
         tricklers = std::make_unique<loopback::TTricklingClients>(port, count, std::chrono::seconds(1));
-        if (!loopback::WaitFor([&] { return tricklers->Joined() == count; }, std::chrono::seconds(60)))
+        if (!test::WaitFor([&] { return tricklers->Joined() == count; }, std::chrono::seconds(60)))
             state.SkipWithError("the trickling clients did not connect");
     }
     std::vector<double> fromArrival;

@@ -31,15 +31,15 @@ BENCHMARK(BM_ClassScalerScaleValue);
 
 class THandOverThread : public Tov_Thread {
 protected:
-    explicit THandOverThread(int count) : Tov_Thread(QStringLiteral("THandOverThread")), fCount(count) {}
+    explicit THandOverThread(int count) : Tov_Thread(QStringLiteral("THandOverThread")), count_(count) {}
     void Execute() override {
-        for (int i = 0; i < fCount; ++i)
+        for (int i = 0; i < count_; ++i)
             Synchronize([] {});
     }
     friend class Tov_Thread;
 
 private:
-    int fCount;
+    int count_;
 };
 
 constexpr int kHandOvers = 1000;

@@ -11,6 +11,6 @@ int main(int argc, char** argv) {
     auto form55 = orma::TForm55::Create();
     new orma::bench::TFirstPaintWatch(form55.get(), argc, argv, orma::bench::WarmWindowWaits);
     form55->show();
-    form55->WarmUpSignInAfterFirstPaint();
+    form55->WarmUpSignInOnIntent();
     return sequence.Application().exec();
 }

@@ -42,7 +42,7 @@ same() {
 # One place and size: FOLDER LABEL FLUSH(1: openssl's output is flushed with sync) SIZE_MIB
 bench_one() {
     local folder="$1" label="$2" flush="$3" size="$4"
-    local file="$folder/bench.bin" out="$folder/out.bin" sync_cmd="true" times="$folder/times" round op t m theirs
+    local file="$folder/bench.bin" out="$folder/out.bin" sync_cmd="true" times="$folder/times" round op t m theirs speed
     local peak=0
     head -c $((size * 1024 * 1024)) /dev/urandom >"$file"
     [ "$flush" = 1 ] && sync_cmd="sync '$out' '$folder'"
@@ -54,10 +54,15 @@ bench_one() {
             [ "$op" = decode ] && direction="-d"
             read -r theirs _ < <(timed bash -c "openssl enc $direction -aes-192-cbc -nopad -K $key -iv $iv -in '$file' -out '$out' && $sync_cmd")
             read -r t m < <(timed "$tool" "$op-file" "$file" --key-env ORMA_BENCH_KEY)
+            # One AES-192-CBC stream on one core in 1 MiB pieces, right after: the cipher's own limit.
+            local flag=""
+            [ "$op" = decode ] && flag="-decrypt"
+            speed=$(openssl speed -elapsed -seconds 1 -bytes 1048576 $flag -evp aes-192-cbc 2>/dev/null |
+                awk '/^AES-192-CBC/ {sub(/k$/, "", $2); print $2 * 1000}')
             peak=$((m > peak ? m : peak))
             same "$file" "$out" "$op"
             rm -f "$out"
-            echo "$op $t $theirs" >>"$times"
+            echo "$op $t $theirs $(awk -v s="$size" -v t="$t" -v b="$speed" 'BEGIN {print s * 1048576 / t / b}')" >>"$times"
         done
     done
     for op in encode decode; do
@@ -65,6 +70,8 @@ bench_one() {
         s() { awk -v op="$op" -v c="$1" '$1 == op {print c == "r" ? $3 / $2 : $c}' "$times" | summary %.2f; }
         printf '%-5s %5d MiB %s  ratio %s  orma-cipher %s s  openssl %s s  (min/median/max of %d rounds)\n' \
             "$label" "$size" "$op" "$(s r)" "$(s 2)" "$(s 3)" "$rounds"
+        printf '%-5s %5d MiB %s  orma-cipher over openssl speed (one AES-192-CBC stream, one core) %s\n' \
+            "$label" "$size" "$op" "$(s 4)"
     done
     printf '%-5s %5d MiB orma-cipher peak memory %d KiB\n' "$label" "$size" "$peak"
     rm -f "$file" "$times"

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # What a running program costs while nobody uses it, against a peer program measured the same way,
 # interleaved round by round: the CPU time and the context switches (voluntary and involuntary) of all
-# its threads and of its child processes (the web engine's helpers), over 20 s after 5 s of start-up,
-# from the scheduler's own per-thread figures (/proc/<pid>/task/<tid>/schedstat: run time in ns;
-# status: switch counts), and the memory of the whole process tree at the end (RSS, and PSS, which
+# its threads and of its child processes (the web engine's helpers), over 20 s after 5 s of start-up.
+# The CPU time is each process's own CPU clock (which keeps the time of threads that have ended), the
+# switches and the table per thread come from the scheduler's per-thread figures
+# (/proc/<pid>/task/<tid>/schedstat, status), read every quarter of a second so that a thread that ends
+# during the window keeps what it was last seen with (it is marked "ended"); and the memory of the whole process tree at the end (RSS, and PSS, which
 # shares the common pages out among the processes). Ratios are the program's over the peer's,
 # min/median/max over the rounds. Every thread of the program that ran in the last round is listed,
 # so each wake-up source shows; then the program's own output.
@@ -62,44 +64,69 @@ snapshot() {
     done
 }
 
+# The CPU time in ns of the process tree: each process's CPU clock (clock ID (~pid << 3) | 2 on Linux).
+tree_cpu() {
+    # shellcheck disable=SC2046 # one argument per process
+    python3 -c 'import sys, time
+print(sum(time.clock_gettime_ns(((~int(p)) << 3) | 2) for p in sys.argv[1:]))' $(processes "$pid")
+}
+
 # One round of a program (its command line as arguments); prints "CPU_PERCENT SWITCHES_PER_S RSS_KIB
 # PSS_KIB" and leaves the per-thread table in $work/threads and the program's output in $work/output.
 idle_round() {
-    local start end rss pss
+    local start end rss pss cpu_before cpu_after deadline
     rm -rf "$work/config" && mkdir "$work/config"
     XDG_CONFIG_HOME="$work/config" "$@" > "$work/output" 2>&1 &
     pid=$!
     sleep "$settle"
     start=$(date +%s%N)
+    cpu_before=$(tree_cpu)
     snapshot > "$work/before"
-    sleep "$span"
+    : > "$work/seen"
+    deadline=$((start + span * 1000000000))
+    while [ "$(date +%s%N)" -lt "$deadline" ]; do
+        sleep 0.25
+        snapshot >> "$work/seen"
+    done
     snapshot > "$work/after"
+    cpu_after=$(tree_cpu)
     end=$(date +%s%N)
     read -r rss pss < <(tree_memory "$pid")
     kill "$pid"
     wait "$pid" 2> /dev/null || true
     pid=
-    awk -v wall=$((end - start)) -v rss="$rss" -v pss="$pss" -v table="$work/threads" '
-        NR == FNR { ns[$1] = $2; sw[$1] = $3; next }
+    # Per thread: the figures at the start (0 for a thread born in the window) and the last seen.
+    awk -v wall=$((end - start)) -v cpu=$((cpu_after - cpu_before)) -v rss="$rss" -v pss="$pss" \
+        -v table="$work/threads" '
+        FILENAME == ARGV[1] { ns0[$1] = $2; sw0[$1] = $3; next }
+        FILENAME == ARGV[3] { alive[$1] = 1 }
         {
-            dns = $2 - ns[$1]; dsw = $3 - sw[$1]; total_ns += dns; total_sw += dsw
-            name = $4; for (i = 5; i <= NF; i++) name = name " " $i
-            if (dsw > 0 || dns > 0) printf "  %8.2f %9.2f  %s\n", dsw / (wall / 1e9), dns / 1e6, name > table
+            ns[$1] = $2; sw[$1] = $3
+            name[$1] = $4; for (i = 5; i <= NF; i++) name[$1] = name[$1] " " $i
         }
-        END { close(table); print 100 * total_ns / wall, total_sw / (wall / 1e9), rss, pss }' \
-        "$work/before" "$work/after"
+        END {
+            for (t in ns) {
+                dns = ns[t] - ns0[t]; dsw = sw[t] - sw0[t]; total_sw += dsw
+                if (!(t in alive)) ended++
+                if (dsw > 0 || dns > 0)
+                    printf "  %8.2f %9.2f  %s%s\n", dsw / (wall / 1e9), dns / 1e6, name[t],
+                        (t in alive ? "" : " (ended)") > table
+            }
+            close(table)
+            print 100 * cpu / wall, total_sw / (wall / 1e9), rss, pss, ended + 0
+        }' "$work/before" "$work/seen" "$work/after"
 }
 
 echo "$(nproc) cores; load before: $(cut -d ' ' -f 1-3 /proc/loadavg)"
-cpu=() sw=() rss=() pss=() peer_cpu=() peer_sw=() peer_rss=() peer_pss=()
+cpu=() sw=() rss=() pss=() ended=() peer_cpu=() peer_sw=() peer_rss=() peer_pss=()
 for _ in $(seq "$rounds"); do
-    read -r c s r p < <(idle_round "$@")
-    cpu+=("$c") sw+=("$s") rss+=("$r") pss+=("$p")
+    read -r c s r p e < <(idle_round "$@")
+    cpu+=("$c") sw+=("$s") rss+=("$r") pss+=("$p") ended+=("$e")
     cp "$work/threads" "$work/program-threads" 2> /dev/null || : > "$work/program-threads"
     cp "$work/output" "$work/program-output"
     if [ -n "$peer" ]; then
         # shellcheck disable=SC2086 # the peer's command line is split into its words
-        read -r c s r p < <(idle_round $peer)
+        read -r c s r p _ < <(idle_round $peer)
         peer_cpu+=("$c") peer_sw+=("$s") peer_rss+=("$r") peer_pss+=("$p")
     fi
 done
@@ -112,7 +139,8 @@ ratios() { # LIST_A LIST_B as two names
 }
 echo "idle over $span s after $settle s, min/median/max of $rounds rounds:"
 echo "  program: $(s %.4f "${cpu[@]}") % of one core, $(s %.2f "${sw[@]}") context switches/s," \
-    "RSS $(s %.0f $(mib "${rss[@]}")) MiB, PSS $(s %.0f $(mib "${pss[@]}")) MiB (all its processes)"
+    "RSS $(s %.0f $(mib "${rss[@]}")) MiB, PSS $(s %.0f $(mib "${pss[@]}")) MiB (all its processes)," \
+    "threads that ended in the window $(s %.0f "${ended[@]}")"
 if [ -n "$peer" ]; then
     echo "  peer:    $(s %.4f "${peer_cpu[@]}") % of one core, $(s %.2f "${peer_sw[@]}") context switches/s," \
         "RSS $(s %.0f $(mib "${peer_rss[@]}")) MiB, PSS $(s %.0f $(mib "${peer_pss[@]}")) MiB"

@@ -37,14 +37,20 @@ function(orma_beside_browser_plugin)
 endfunction()
 
 # orma_add_test(<name> LABEL <kind> [threads] SOURCES ... LIBS ... [ENVIRONMENT ...] [TIMEOUT s]
-#               [BUDGET s] [ACCESSIBILITY_BUS])
+#               [BUDGET s] [OWN_APPLICATIONS] [ACCESSIBILITY_BUS])
 # A GoogleTest program that runs the program's own start-up sequence (tests/support) around its tests,
-# registered as one test of the same name (see orma_add_test_run).
+# registered as one test of the same name (see orma_add_test_run). With OWN_APPLICATIONS the tests make
+# their application objects themselves and no sequence runs around them.
 function(orma_add_test name)
-    cmake_parse_arguments(ARG "ACCESSIBILITY_BUS" "TIMEOUT;BUDGET" "LABEL;SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(ARG "OWN_APPLICATIONS;ACCESSIBILITY_BUS" "TIMEOUT;BUDGET" "LABEL;SOURCES;LIBS;ENVIRONMENT"
+        ${ARGN})
     add_executable(${name})
     target_sources(${name} PRIVATE ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE orma_test_support ${ARG_LIBS} GTest::gtest GTest::gmock)
+    set(entry orma_test_main)
+    if(ARG_OWN_APPLICATIONS)
+        set(entry orma_test_main_own_applications)
+    endif()
+    target_link_libraries(${name} PRIVATE ${entry} ${ARG_LIBS} GTest::gtest)
     if("e2e" IN_LIST ARG_LABEL)
         orma_beside_browser_plugin(${name})
     endif()

@@ -10,10 +10,12 @@ local $/;
 my $text = <>;
 my $first = 1;
 
-# Mark-up named in a comment (<B>, &nbsp;) is text, not Doxygen's HTML.
+# Mark-up named in a comment (<B>, &nbsp;) is text, not Doxygen's HTML, and a registry path
+# (Software\ORMA Software) holds no Doxygen commands.
 sub document {
     my ($block) = @_;
     $block =~ s{([<>&])}{\\$1}g;
+    $block =~ s{\\(?=[A-Za-z])}{\\\\}g;
     $block =~ s{^([ \t]*)//}{$1///}mg;
     return $block;
 }

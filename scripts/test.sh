@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds everything and the API reference, and runs the whole test suite (unit,
 # widget, e2e; package_consumer installs the library and builds a program against it).
-# Extra arguments go to ctest, e.g. `scripts/test.sh -L unit`.
+# Extra arguments go to ctest, e.g. `scripts/test.sh -L unit`. The build is configured for the prefix
+# /usr, the one Debian packages are made from (the test debian_packages makes and checks them; nothing
+# is installed there).
 #
 # `scripts/test.sh --sanitize` runs what CI runs after that: the whole suite built with AddressSanitizer
 # and UndefinedBehaviorSanitizer (in build-asan/), then the tests labelled `threads` built with
@@ -13,7 +15,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 configure() { # build folder, extra cmake options...
     local build="$1"
     shift
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" ${ORMA_CMAKE_ARGS:-}
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr "$@" \
+        ${ORMA_CMAKE_ARGS:-}
 }
 
 "$root/scripts/install-deps.sh"

@@ -9,14 +9,14 @@
 namespace orma {
 
 TExampleScreenshot::TExampleScreenshot(QCommandLineParser& parser)
-    : fParser(parser),
-      fOption(QStringLiteral("screenshot"),
+    : parser_(parser),
+      option_(QStringLiteral("screenshot"),
               QStringLiteral("Save the laid-out window as a PNG file and quit."), QStringLiteral("file")) {
-    parser.addOption(fOption);
+    parser.addOption(option_);
 }
 
 bool TExampleScreenshot::Wanted() const {
-    return fParser.isSet(fOption);
+    return parser_.isSet(option_);
 }
 
 int TExampleScreenshot::Save(QWidget& window) const {
@@ -28,7 +28,7 @@ int TExampleScreenshot::Save(QWidget& window) const {
     // Opaque and most compressed: the pictures are kept in the repository.
     const QImage picture = window.grab().toImage().convertToFormat(QImage::Format_RGB888);
     constexpr int kMostCompressed = 0;
-    return picture.save(fParser.value(fOption), "PNG", kMostCompressed) ? 0 : 1;
+    return picture.save(parser_.value(option_), "PNG", kMostCompressed) ? 0 : 1;
 }
 
 } // namespace orma

@@ -19,8 +19,8 @@ public:
     [[nodiscard]] int Save(QWidget& window) const;
 
 private:
-    QCommandLineParser& fParser;
-    QCommandLineOption fOption;
+    QCommandLineParser& parser_;
+    QCommandLineOption option_;
 };
 
 } // namespace orma

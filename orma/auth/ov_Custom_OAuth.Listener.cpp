@@ -103,7 +103,7 @@ bool TRedirectListener::NamesThisListener(const std::string& host) const {
     std::string name(host);
     std::transform(name.begin(), name.end(), name.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    const std::string port = ":" + std::to_string(port_);
+    const std::string port = ':' + std::to_string(port_);
     return name == "localhost" + port || name == "127.0.0.1" + port || name == "[::1]" + port;
 }
 

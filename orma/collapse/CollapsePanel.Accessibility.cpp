@@ -35,7 +35,7 @@ public:
 
     void doAction(const QString& name) override {
         if (name == toggleAction() && !Panel()->AsPanel())
-            Panel()->Toggle();
+            Panel()->toggle();
     }
 
     [[nodiscard]] QStringList keyBindingsForAction(const QString& name) const override {

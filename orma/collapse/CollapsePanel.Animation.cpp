@@ -51,6 +51,10 @@ TTriggerObject::TTriggerObject(TCollapsePanel* control, int v1, int v2, int st, 
     : fExpand(expand), fControl(control), fValueFrom(v1), fValueTo(v2),
       fSteps(std::clamp(st, 0, kMaxTriggerSteps)), fStep(v1) {}
 
+TCollapsePanel* TTriggerObject::Control() const {
+    return fControl;
+}
+
 TTriggerObject* TTriggerObject::Create(TCollapsePanel* control, int v1, int v2, int st, bool expand) {
     TTriggerThread* thread = TriggerThread();
     if (!thread)
@@ -102,8 +106,10 @@ void TTriggerObject::DoTrigger(TTriggerThread*) {
             }
         }
     }
-    if (fStep == fValueTo)
+    if (fStep == fValueTo) {
+        fFinished = true;
         End();
+    }
 }
 
 void TTriggerObject::End() {

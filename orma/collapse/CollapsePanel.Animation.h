@@ -49,10 +49,14 @@ public:
 
     [[nodiscard]] const TTriggerReadyEvent& ReadyProc() const { return fReadyProc; }
     void SetReadyProc(TTriggerReadyEvent value) { fReadyProc = std::move(value); }
-    [[nodiscard]] TCollapsePanel* Control() const { return fControl; }
+    // Defined with the panel complete: this header knows the panel only by name.
+    [[nodiscard]] TCollapsePanel* Control() const;
     [[nodiscard]] int Steps() const { return fSteps; }
     [[nodiscard]] int Step() const { return fStep; }
     [[nodiscard]] int ValueTo() const { return fValueTo; }
+    // True once the animation has reached its target; an animation ended before (superseded by a new
+    // one of its panel, or its panel destroyed) is not finished when its ReadyProc runs.
+    [[nodiscard]] bool Finished() const { return fFinished; }
 
 private:
     friend class TTriggerThread;
@@ -69,6 +73,7 @@ private:
     int fSteps;
     int fIstep = 0;
     int fStep;
+    bool fFinished = false;
     TTriggerReadyEvent fReadyProc;
 };
 

@@ -26,7 +26,7 @@ bool IsTabStop(const QWidget* widget, const QWidget* window) {
 
 } // namespace
 
-void TCollapsePanel::Toggle() {
+void TCollapsePanel::toggle() {
     if (fCollapsed)
         FAutoScrollInView = true;
     SetCollapse(!fCollapsed);
@@ -36,7 +36,7 @@ void TCollapsePanel::mousePressEvent(QMouseEvent* e) {
     TAlignPanel::mousePressEvent(e);
     if (e->button() != Qt::LeftButton || childAt(e->position().toPoint()))
         return;
-    Toggle();
+    toggle();
 }
 
 void TCollapsePanel::DrawFocusFrame(QPainter& painter, const TCollapsStyle& collapseStyle) const {
@@ -66,7 +66,7 @@ void TCollapsePanel::keyPressEvent(QKeyEvent* e) {
         TAlignPanel::keyPressEvent(e);
         return;
     }
-    Toggle();
+    toggle();
 }
 
 // The focus came from old by Shift+Tab when going forward from old passes another tab stop before now.
@@ -99,7 +99,7 @@ void TCollapsePanel::FocusChanged(QWidget* old, QWidget* now) {
             PassFocusOn(old, now);
             return;
         }
-        Toggle();
+        toggle();
     }
     const bool wasInside = old && (old == this || isAncestorOf(old));
     const bool isInside = now && (now == this || isAncestorOf(now));
@@ -127,7 +127,7 @@ QScrollArea* TCollapsePanel::GetParentScrollingWinControl() {
 }
 
 void TCollapsePanel::ScrollInView() {
-    if (fAsPanel || fDestroying)
+    if (fAsPanel || fDestroying || fDesignMode)
         return;
     IgnoreErrors([this] {
         if (QScrollArea* area = GetParentScrollingWinControl())

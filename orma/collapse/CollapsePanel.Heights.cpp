@@ -5,6 +5,7 @@
 #include "orma/collapse/CollapsePanel.Detail.h"
 #include "orma/platform/Rounding.h"
 
+#include <QLayout>
 #include <QResizeEvent>
 #include <algorithm>
 #include <cmath>
@@ -45,8 +46,12 @@ int TCollapsePanel::HeightExpanded() const {
     const int bottomSpace = CollapsePanelBottomSpace();
     int result = base;
     for (const QWidget* child : ChildWidgets(this))
-        if (!child->isHidden() && !child->isWindow())
+        if (!child->isHidden() && !child->isWindow() && !IsInQtLayout(this, child))
             result = std::max(result, child->geometry().bottom() + 1 + bottomSpace + 1);
+    // A Qt layout's widgets stand where the layout puts them, which follows the panel's height: their
+    // room is what the layout asks for (beside the aligned children), not where they stand now.
+    if (layout())
+        result = std::max(result, AlignLayout()->ContentHeight(width()));
     return result;
 }
 
@@ -56,7 +61,11 @@ void TCollapsePanel::ReExpand() {
     const bool privResize = fPrivResize;
     fPrivResize = true;
     try {
-        const int wanted = fCollapsed ? Style()->GetCollapsePanelCollapseHeight(this) : HeightExpanded();
+        int wanted = fCollapsed ? Style()->GetCollapsePanelCollapseHeight(this) : HeightExpanded();
+        // On a form being designed an expanded panel may be taller than its children need: the room
+        // to drop more into it is the designer's choice.
+        if (fDesignMode && !fCollapsed)
+            wanted = std::max(wanted, height());
         if (wanted != height())
             SetHeight(wanted);
     } catch (...) {
@@ -79,10 +88,24 @@ void TCollapsePanel::SetHeight(int value) {
     if (maxHeight > 0)
         value = std::min(value, maxHeight);
     value = std::max({value, minHeight, 0});
-    if (IsSideAligned())
-        resize(width(), value); // the parent's alignment owns the height of these panels
+    // The parent's alignment owns the height of side-aligned panels; on a form being designed the
+    // designer may drag the panel taller. Otherwise the height is fixed, so that layouts follow it.
+    if (IsSideAligned() || fDesignMode)
+        resize(width(), value);
     else
         setFixedHeight(value);
+}
+
+void TCollapsePanel::SetDesignMode(bool value) {
+    if (fDesignMode == value)
+        return;
+    fDesignMode = value;
+    if (value) {
+        setMinimumHeight(0);
+        setMaximumHeight(QWIDGETSIZE_MAX);
+    } else {
+        SetHeight(height());
+    }
 }
 
 void TCollapsePanel::ConstrainedResize(int& minWidth, int& minHeight, int& maxWidth, int& maxHeight) {
@@ -139,7 +162,9 @@ void TCollapsePanel::SetAlign(TAlign value) {
 
 void TCollapsePanel::resizeEvent(QResizeEvent* e) {
     TAlignPanel::resizeEvent(e);
-    Resize();
+    // A new contents rectangle for the Qt layout comes as a resize to the same size.
+    if (e->size() != e->oldSize())
+        Resize();
 }
 
 void TCollapsePanel::Resize() {
@@ -171,19 +196,18 @@ void TCollapsePanel::Restyle() {
     ReExpand();
 }
 
-void TCollapsePanel::RealignNow() {
-    Realign();
-    AlignLayout()->activate();
-}
-
 void TCollapsePanel::AdjustClientRect(QRect& rect) const {
     if (fAsPanel)
         return;
     TCollapsStyle* style = Style();
     if (!style)
         return;
-    // The style measures the panel's current size; the layout may ask about another one.
-    rect = style->GetClientRect(this).adjusted(1, 1, -1, -1).translated(rect.topLeft());
+    // The style measures the panel's current size; the insets it leaves apply to any other size that
+    // the layout asks about.
+    const QRect client = style->GetClientRect(this).adjusted(1, 1, -1, -1);
+    const QRect whole = this->rect();
+    rect.adjust(client.left() - whole.left(), client.top() - whole.top(), client.right() - whole.right(),
+                client.bottom() - whole.bottom());
     if (fCollapsed && !fSizeing)
         rect.translate(0, kCollapsedChildOffset);
 }

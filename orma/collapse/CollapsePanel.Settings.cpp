@@ -1,6 +1,7 @@
 #include "orma/collapse/CollapsePanel.h"
 
 #include "orma/platform/RegIniFile.h"
+#include "orma/platform/SettingsPlace.h"
 
 #include <QGuiApplication>
 
@@ -9,6 +10,14 @@ namespace orma {
 namespace {
 
 constexpr char kCollapsePanelsKey[] = "CollapsePanels";
+
+// The place, for an explicit read or write: without one nothing may be touched.
+const TSettingsPlace& RequiredPlace() {
+    const std::optional<TSettingsPlace>& place = SettingsPlace();
+    if (!place)
+        throw ERegistryError(NoSettingsPlaceMessage());
+    return *place;
+}
 
 // The class name as the program names it, without namespaces.
 QString PlainClassName(const QObject* object) {
@@ -28,7 +37,9 @@ void TCollapsePanel::SetAutoSaveByName(const QString& value) {
 QString TCollapsePanel::IniPfad() {
     if (!fIniPfad.isEmpty())
         return fIniPfad;
-    QStringList parts{QStringLiteral("Software\\ORMA Software"), QGuiApplication::applicationDisplayName(),
+    const std::optional<TSettingsPlace>& place = SettingsPlace();
+    const QString key = (place ? *place : OrmaSoftwareSettingsPlace()).keyPath;
+    QStringList parts{key.endsWith(u'\\') ? key.chopped(1) : key, QGuiApplication::applicationDisplayName(),
                       QString::fromLatin1(kCollapsePanelsKey)};
     const QString name = fAutoSaveByName.trimmed();
     if (!name.isEmpty()) {
@@ -42,12 +53,16 @@ QString TCollapsePanel::IniPfad() {
 }
 
 void TCollapsePanel::WriteEinstellungen() {
-    TRegIniFile reg(IniPfad());
+    if (fDesignMode)
+        return;
+    TRegIniFile reg(IniPfad(), RequiredPlace().file);
     reg.WriteString(QString(), QString(), fCollapsed ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 void TCollapsePanel::LoadEinstellungen() {
-    TRegIniFile reg(IniPfad());
+    if (fDesignMode)
+        return;
+    TRegIniFile reg(IniPfad(), RequiredPlace().file);
     const int current = fCollapsed ? 1 : 0;
     bool ok = false;
     int value = reg.ReadString(QString(), QString(), QString()).trimmed().toInt(&ok);

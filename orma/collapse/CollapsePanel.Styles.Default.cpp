@@ -6,6 +6,7 @@
 #include "orma/platform/Rounding.h"
 
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPolygon>
 #include <algorithm>
@@ -16,8 +17,13 @@ namespace {
 constexpr int kCaptionSideMargin = 5; // pixels, not scaled
 constexpr int kGlowExpanded = 2;
 constexpr int kGlowCollapsed = 1;
-// The themed text: top-left, ampersand prefixes interpreted (a doubled ampersand shows as one).
-constexpr int kGlowTextFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextShowMnemonic;
+// The themed text: at the top of its line's start (the left, or the right in a right-to-left
+// canvas), ampersand prefixes interpreted (a doubled ampersand shows as one).
+int GlowTextFlags(const QPainter& canvas) {
+    const int start =
+        canvas.layoutDirection() == Qt::RightToLeft ? Qt::AlignRight | Qt::AlignAbsolute : Qt::AlignLeft;
+    return start | Qt::AlignTop | Qt::TextShowMnemonic;
+}
 
 // Rectangles are handled as left, top and exclusive right, bottom edges.
 QRect EdgeRect(int left, int top, int right, int bottom) {
@@ -69,6 +75,13 @@ QImage GlowMask(const QImage& coverage, int glowSize) {
     return mask;
 }
 
+// A font set on the panel itself, by setFont or by a style sheet (which makes it differ from the
+// parent's font that the panel would otherwise inherit).
+bool HasOwnFont(const QWidget& panel) {
+    const QWidget* parent = panel.parentWidget();
+    return panel.testAttribute(Qt::WA_SetFont) || (parent && panel.font() != parent->font());
+}
+
 } // namespace
 
 const TCollapsStyleClass TCollapsStyleStandard::Class{"TCollapsStyleStandard", &CreateStandard};
@@ -80,7 +93,9 @@ TCollapsStyleStandard::TCollapsStyleStandard()
     fInnerBevel = QMargins(0, 0, 0, 0);
     fFrameWidth = static_cast<uint8_t>(S(3));
     fFontColor = clWhite;
-    fBaseColor = ColorToRGB(clBtnFace);
+    // Resolved as each panel paints, through the panel's palette: a dark palette, setPalette or a style
+    // sheet's background shows, and a plain light palette paints as the button face always did.
+    fBaseColor = clBtnFace;
     fFrameColor = DarkenColor(clActiveCaption, 0.33);
     fFrameColorTop = BlendColors(clActiveCaption, clWhite, 0.4);
     fHeaderHeight = S(20);
@@ -144,8 +159,9 @@ QRect TCollapsStyleStandard::GetClientRect(const TCollapsePanel* collapsePanel) 
 void TCollapsStyleStandard::Paint(TCollapsePanel* collapsePanel) {
     TCollapsePanel& panel = *collapsePanel;
     QPainter& canvas = *panel.Canvas();
-    const QColor base = ToQColor(fBaseColor);
-    panel.SetColor(fBaseColor);
+    const TColor baseColor = ColorToRGB(fBaseColor, panel.palette());
+    const QColor base = ToQColor(baseColor);
+    panel.SetColor(baseColor);
     canvas.setBrush(base);
     if (panel.AsPanel()) {
         canvas.fillRect(panel.FullRect(), base);
@@ -165,7 +181,7 @@ void TCollapsStyleStandard::Paint(TCollapsePanel* collapsePanel) {
                  RightEdge(client) + fInnerBevel.right(), BottomEdge(client) + fInnerBevel.bottom());
     const QRegion frame = FrameRegion(panel, fr);
     if (!frame.isEmpty()) {
-        const QColor faded = ToQColor(BlendColors(fFrameColor, fBaseColor, panel.ExpandSingle()));
+        const QColor faded = ToQColor(BlendColors(fFrameColor, baseColor, panel.ExpandSingle()));
         for (const QRect& r : frame)
             canvas.fillRect(r, faded);
         rest -= frame;
@@ -179,7 +195,7 @@ void TCollapsStyleStandard::Paint(TCollapsePanel* collapsePanel) {
         shadow.SetColor(fShadowColor);
         const QRect sr = EdgeRect(fOuterBevel.left() + fShadowWidth, fOuterBevel.top() + fShadowWidth,
                                   RightEdge(fr) + fShadowWidth, BottomEdge(fr) + fFrameWidth);
-        shadow.DropShadow(canvas, sr, true, fBaseColor, &rest);
+        shadow.DropShadow(canvas, sr, true, baseColor, &rest);
     }
 
     for (const QRect& r : rest)
@@ -215,14 +231,23 @@ QImage TCollapsStyleStandard::HeaderBitmap(const TCollapsePanel& panel, const QS
         DrawGlossGradient(painter, bitmap.rect(), fFrameColorTop, 1.0f);
     }
     bitmap.setDevicePixelRatio(ratio);
-    if (!panel.Caption().isEmpty())
-        DrawCaption(bitmap, logical, panel);
-    return bitmap;
+    if (panel.Caption().isEmpty())
+        return bitmap;
+    DrawCaption(bitmap, logical, panel);
+    if (!panel.isRightToLeft())
+        return bitmap;
+    // A right-to-left panel paints as a left-to-right one and is shown mirrored (the panel's paintEvent):
+    // the caption, drawn as it must read, is mirrored here once so that it reads right in the end. The
+    // gradient runs from top to bottom and stays as it is.
+    QImage mirrored = bitmap.mirrored(true, false);
+    mirrored.setDevicePixelRatio(ratio);
+    return mirrored;
 }
 
-void TCollapsStyleStandard::DrawCaption(QImage& bitmap, const QSize& logical,
-                                        const TCollapsePanel& panel) const {
+QFont TCollapsStyleStandard::CaptionFont(const TCollapsePanel& panel) const {
     QFont font = panel.font();
+    if (HasOwnFont(panel))
+        return font; // set on the panel, by code or by a style sheet
     font.setFamily(fFontName);
     font.setBold(true);
     font.setItalic(false);
@@ -230,6 +255,21 @@ void TCollapsStyleStandard::DrawCaption(QImage& bitmap, const QSize& logical,
     font.setStrikeOut(false);
     // FontSize holds the class percent already (ScaleFontSize at creation): not scaled again.
     font.setPointSize(std::max(1, fFontSize));
+    return font;
+}
+
+TColor TCollapsStyleStandard::CaptionColor(const TCollapsePanel& panel) const {
+    // A text colour of the panel's own (a style sheet's color, setPalette) rather than the style's.
+    const QColor own = panel.palette().color(QPalette::WindowText);
+    const QWidget* parent = panel.parentWidget();
+    const QColor inherited =
+        (parent ? parent->palette() : QGuiApplication::palette()).color(QPalette::WindowText);
+    return own != inherited ? FromQColor(own) : ColorToRGB(fFontColor);
+}
+
+void TCollapsStyleStandard::DrawCaption(QImage& bitmap, const QSize& logical,
+                                        const TCollapsePanel& panel) const {
+    const QFont font = CaptionFont(panel);
     const QFontMetrics metrics(font, &bitmap); // of the device the caption is drawn on
     const QString text = panel.CaptionDoubleAmpersand();
     const int inset = (logical.height() - metrics.height()) / 2; // truncates toward zero
@@ -238,15 +278,16 @@ void TCollapsStyleStandard::DrawCaption(QImage& bitmap, const QSize& logical,
 
     QPainter painter(&bitmap);
     painter.setFont(font);
+    painter.setLayoutDirection(panel.layoutDirection());
     if (fFontShadowColor != clNone) {
         // The shadow of what the caption shows: a doubled ampersand as one, as the themed text
         // draws it, so that no character of the shadow stands out past the caption.
         painter.setPen(ToQColor(fFontShadowColor));
-        painter.drawText(tr.translated(1, 1), kGlowTextFlags, text);
+        painter.drawText(tr.translated(1, 1), GlowTextFlags(painter), text);
     }
     tr.setBottom(GetCollapsePanelHeaderHeight(&panel) - 1);
     const int glow = panel.Expand() ? kGlowExpanded : kGlowCollapsed;
-    DrawGlowText(painter, tr, text, ColorToRGB(fFontColor), glow);
+    DrawGlowText(painter, tr, text, CaptionColor(panel), glow);
 }
 
 void TCollapsStyleStandard::DrawGlowText(QPainter& canvas, const QRect& rect, const QString& text,
@@ -262,8 +303,9 @@ void TCollapsStyleStandard::DrawGlowText(QPainter& canvas, const QRect& rect, co
     {
         QPainter p(&coverage);
         p.setFont(canvas.font());
+        p.setLayoutDirection(canvas.layoutDirection());
         p.setPen(Qt::white);
-        p.drawText(rect.translated(-area.topLeft()), kGlowTextFlags, text);
+        p.drawText(rect.translated(-area.topLeft()), GlowTextFlags(canvas), text);
     }
     const QImage mask = GlowMask(coverage, static_cast<int>(RoundHalfEven(glowSize * ratio)));
     QImage halo(coverage.size(), QImage::Format_ARGB32);
@@ -277,7 +319,7 @@ void TCollapsStyleStandard::DrawGlowText(QPainter& canvas, const QRect& rect, co
     canvas.save();
     canvas.drawImage(area.topLeft(), halo);
     canvas.setPen(ToQColor(color));
-    canvas.drawText(rect, kGlowTextFlags, text);
+    canvas.drawText(rect, GlowTextFlags(canvas), text);
     canvas.restore();
 }
 

@@ -5,11 +5,13 @@
 #include "orma/collapse/CollapsePanel.h"
 #include "orma/graphics/XGraphic.h"
 
+#include <QFont>
 #include <QImage>
 #include <memory>
 
 namespace orma {
 
+// The standard style, registered as "Standard".
 class TCollapsStyleStandard : public TCollapsStyle {
 public:
     static const TCollapsStyleClass Class;
@@ -58,7 +60,8 @@ public:
     // The shadow painter, made with its own defaults on first use.
     [[nodiscard]] TDropShadow& Shadow();
 
-    // Themed text with a light glow of glowSize pixels behind it; ampersand prefixes are interpreted.
+    // Themed text with a light glow of glowSize pixels behind it, at the start of the canvas's layout
+    // direction (the right for right to left); ampersand prefixes are interpreted.
     static void DrawGlowText(QPainter& canvas, const QRect& rect, const QString& text, TColor color,
                              int glowSize);
 
@@ -66,6 +69,10 @@ private:
     // The header of logical size, made at device size for a device of the given pixel ratio.
     [[nodiscard]] QImage HeaderBitmap(const TCollapsePanel& panel, const QSize& logical, const QSize& device,
                                       qreal ratio) const;
+    // The caption's font: the panel's own where it has one, else the style's face and size, bold.
+    [[nodiscard]] QFont CaptionFont(const TCollapsePanel& panel) const;
+    // The caption's colour: the panel's own text colour where it has one, else FontColor.
+    [[nodiscard]] TColor CaptionColor(const TCollapsePanel& panel) const;
     void DrawCaption(QImage& bitmap, const QSize& logical, const TCollapsePanel& panel) const;
     // The frame band around fr, open at the top; an empty region when there is no frame to draw.
     [[nodiscard]] QRegion FrameRegion(const TCollapsePanel& panel, const QRect& fr) const;

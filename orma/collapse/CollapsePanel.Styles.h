@@ -65,6 +65,7 @@ protected:
     bool fShadowCosinusFull = false;
 };
 
+// One entry of the style registry: a style name and its class.
 struct TCollapsStyleEntry {
     QString name;
     const TCollapsStyleClass* styleClass;

@@ -2,6 +2,7 @@
 
 #include "orma/collapse/CollapsePanel.Detail.h"
 #include "orma/graphics/XGraphic.h"
+#include "orma/platform/ControlColor.h"
 #include "orma/platform/Rounding.h"
 
 #include <QApplication>
@@ -145,8 +146,8 @@ int TCollapsePanel::StepsFor(int target) const {
 }
 
 bool TCollapsePanel::AnimationPossible() const {
-    return CollapseAnimationEnabled && CollapseAnimationAllowed && !fDestroying && fExpandSteps != 0 &&
-           TriggerThread();
+    return CollapseAnimationEnabled && CollapseAnimationAllowed && !fDestroying && !fDesignMode &&
+           fExpandSteps != 0 && TriggerThread();
 }
 
 void TCollapsePanel::ChangeHeightImmediately(int target, bool collapsing) {
@@ -158,13 +159,15 @@ void TCollapsePanel::ChangeHeightImmediately(int target, bool collapsing) {
     TriggerReady(nullptr, collapsing);
 }
 
-void TCollapsePanel::TriggerReady(TTriggerObject*, bool aDirection) {
+void TCollapsePanel::TriggerReady(TTriggerObject* sender, bool aDirection) {
     fSizeing = false;
-    if (!fDestroying) {
-        // Children of a panel now collapsed at rest move out of sight.
-        ApplyConstraints();
-        RealignNow();
-    }
+    // A panel being destroyed tells nobody (its siblings may be gone already), and neither does a
+    // change that another one superseded: only the change that reached its end reports it.
+    if (fDestroying || (sender && !sender->Finished()))
+        return;
+    // Children of a panel now collapsed at rest move out of sight.
+    ApplyConstraints();
+    RealignNow();
     if (FAutoScrollInView) {
         FAutoScrollInView = false;
         ScrollInView();
@@ -267,8 +270,8 @@ void TCollapsePanel::PrepareChildControls(QWidget* x) {
     const bool panel = IsPanelBased(x);
     if (panel && !qobject_cast<TCollapsePanel*>(x)) {
         if (HasProperty(x, "ParentColor") && HasProperty(x, "Color")) {
-            if (!x->property("ParentColor").toBool() &&
-                IsButtonFace(static_cast<TColor>(x->property("Color").toInt())))
+            // The colour x states is the one a child of x would take from it.
+            if (!x->property("ParentColor").toBool() && IsButtonFace(ParentControlColor(x)))
                 x->setProperty("ParentColor", true);
         } else if (x->testAttribute(Qt::WA_SetPalette) &&
                    IsButtonFace(FromQColor(x->palette().color(x->backgroundRole())))) {
@@ -287,49 +290,57 @@ void TCollapsePanel::PrepareChildControls(QWidget* x) {
 void TCollapsePanel::paintEvent(QPaintEvent* e) {
     QPainter painter(this);
     painter.setClipRegion(e->region());
-    fCanvas = &painter;
-    try {
-        if (TCollapsStyle* style = Style()) {
-            style->Paint(this);
-            if (hasFocus() && !AsPanel())
-                DrawFocusFrame(painter, *style);
-        }
-    } catch (...) {
-        fCanvas = nullptr;
-        throw;
+    if (!isRightToLeft()) {
+        PaintWithStyle(painter);
+        return;
     }
-    fCanvas = nullptr;
+    // Mirrored as Qt's widgets are in a right-to-left layout (the header's caption at the right, the
+    // shadow at the left): painted as a left-to-right panel and shown the other way round. The style
+    // draws the caption so that it reads right then (TCollapsStyleStandard::HeaderBitmap).
+    const qreal ratio = devicePixelRatioF();
+    QImage picture(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    {
+        QPainter offscreen(&picture);
+        PaintWithStyle(offscreen);
+    }
+    painter.translate(width(), 0);
+    painter.scale(-1, 1);
+    painter.drawImage(0, 0, picture);
+}
+
+void TCollapsePanel::PaintWithStyle(QPainter& painter) {
+    fCanvas = &painter;
+    const auto done = qScopeGuard([this] { fCanvas = nullptr; });
+    if (TCollapsStyle* style = Style()) {
+        style->Paint(this);
+        if (hasFocus() && !AsPanel())
+            DrawFocusFrame(painter, *style);
+    }
 }
 
 TColor TCollapsePanel::Color() const {
     if (fParentColor && parentWidget())
-        return FromQColor(parentWidget()->palette().color(parentWidget()->backgroundRole()));
+        return ParentControlColor(parentWidget());
     return fColor;
 }
 
 void TCollapsePanel::SetColor(TColor value) {
     if (!fParentColor && fColor == value)
         return;
+    // Children that follow their parent's colour read it (ParentControlColor); the panel's palette
+    // stays as the application, setPalette or a style sheet made it, which the style paints from.
     fColor = value;
     fParentColor = false;
-    QPalette own = palette();
-    own.setColor(QPalette::Window, ToQColor(value));
-    // The style sets the colour while painting, which must not ask for another paint of the panel.
-    const bool painting = fCanvas != nullptr;
-    const bool updatesWereDisabled = testAttribute(Qt::WA_UpdatesDisabled);
-    if (painting)
-        setAttribute(Qt::WA_UpdatesDisabled, true);
-    setPalette(own);
-    if (painting)
-        setAttribute(Qt::WA_UpdatesDisabled, updatesWereDisabled);
+    emit ColorChanged(color());
 }
 
 void TCollapsePanel::SetParentColor(bool value) {
     if (fParentColor == value)
         return;
     fParentColor = value;
-    if (value)
-        setPalette(QPalette());
+    emit ColorChanged(color());
 }
 
 void TCollapsePanel::SetCaption(const QString& value) {

@@ -42,6 +42,13 @@ class TCollapsePanel : public TAlignPanel, public TControlEvents {
     Q_PROPERTY(int ExpandSteps READ ExpandSteps WRITE SetExpandSteps NOTIFY ExpandStepsChanged)
     Q_PROPERTY(bool CollapseOtherPanels READ CollapseOtherPanels WRITE SetCollapseOtherPanels NOTIFY
                    CollapseOtherPanelsChanged)
+    // The colour as Qt paints it; the toolkit's colour value (Color, SetColor) is underneath. The style
+    // paints the background, so this is the colour that children following their parent's take.
+    Q_PROPERTY(QColor Color READ color WRITE setColor NOTIFY ColorChanged)
+    Q_PROPERTY(bool ParentColor READ ParentColor WRITE SetParentColor)
+    Q_PROPERTY(bool DesignMode READ DesignMode WRITE SetDesignMode)
+    // Qt's alignment for the toolkit's caption alignment (Alignment()), which the style may use.
+    Q_PROPERTY(Qt::Alignment Alignment READ alignment WRITE setAlignment)
 public:
     // The collapse panels' own scale percent; a change restyles and repaints every panel.
     class TCollapsePanelScaler : public Tov_ScalerWork {
@@ -61,8 +68,6 @@ public:
     // ---- published properties
     [[nodiscard]] bool Collapse() const { return fCollapsed; }
     void SetCollapse(bool value);
-    // Collapses an expanded panel, expands a collapsed one (a click, Space or Enter, the toggle action).
-    void Toggle();
     [[nodiscard]] bool Expand() const { return !fCollapsed; }
     void SetExpand(bool value) { SetCollapse(!value); }
     [[nodiscard]] bool CollapseOtherPanels() const { return fCollapseOtherPanels; }
@@ -90,11 +95,22 @@ public:
     // The toolkit panel's caption alignment, republished; the style places the caption itself.
     [[nodiscard]] TAlignment Alignment() const { return fAlignment; }
     void SetAlignment(TAlignment value);
-    // The background colour; while ParentColor is set it is the parent's.
+    [[nodiscard]] Qt::Alignment alignment() const { return AlignmentToQt(fAlignment) | Qt::AlignVCenter; }
+    void setAlignment(Qt::Alignment value) { SetAlignment(AlignmentFromQt(value)); }
+    // The background colour; while ParentColor is set it is the parent's (ParentControlColor). The style
+    // sets it to the colour it paints the background with.
     [[nodiscard]] TColor Color() const;
     void SetColor(TColor value);
+    // Color as painted (system colours through the panel's palette), and SetColor of a QColor.
+    [[nodiscard]] QColor color() const { return ToQColor(Color(), palette()); }
+    void setColor(const QColor& value) { SetColor(FromQColor(value)); }
     [[nodiscard]] bool ParentColor() const { return fParentColor; }
     void SetParentColor(bool value);
+    // At design time (the Designer plugin sets it) the panel changes without animation, reads and
+    // writes no settings, scrolls nothing into view, and keeps an expanded height it is given above
+    // the one its children need.
+    [[nodiscard]] bool DesignMode() const { return fDesignMode; }
+    void SetDesignMode(bool value);
     [[nodiscard]] const TSizeConstraints& Constraints() const { return fConstraints; }
     void SetConstraints(const TSizeConstraints& value);
     void SetAlign(TAlign value) override;
@@ -104,8 +120,23 @@ public:
     TNotifyEvent OnBeforeExpand;
     TNotifyEvent OnAfterExpand;
 
+    // ---- Qt's names, for connections, Designer's signal and slot editor and QMetaObject::invokeMethod
+    [[nodiscard]] bool isExpanded() const { return !fCollapsed; }
+    [[nodiscard]] bool isCollapsed() const { return fCollapsed; }
+
+public slots:
+    // Collapses an expanded panel, expands a collapsed one (a click, Space or Enter, the toggle action).
+    void toggle();
+    void expand() { SetCollapse(false); }
+    void collapse() { SetCollapse(true); }
+    void setExpanded(bool expanded) { SetCollapse(!expanded); }
+    void setCollapsed(bool collapsed) { SetCollapse(collapsed); }
+
+public:
     // ---- public properties
-    // The registry key of the panel's state (computed once until AutoSaveByName changes).
+    // The registry key of the panel's state (computed once until AutoSaveByName changes): the settings
+    // place's key path (the program's "Software\ORMA Software" when none is named), the application's
+    // title, "CollapsePanels", and AutoSaveByName or the form's class and the panel's name.
     [[nodiscard]] QString IniPfad();
     [[nodiscard]] bool Sizeing() const { return fSizeing; }
     [[nodiscard]] int CollapsePanelHeaderHeight() const;
@@ -127,7 +158,8 @@ public:
     void SetFontColor(TColor value) { fFontColor = value; }
 
     // ---- public methods
-    // Writes "1" (collapsed) or "0" (expanded) as the unnamed value of IniPfad; store errors pass.
+    // Writes "1" (collapsed) or "0" (expanded) as the unnamed value of IniPfad; store errors pass, and
+    // so does the lack of a settings place (SettingsPlace(): none unless the application names one).
     void WriteEinstellungen();
     // Reads the state back; a missing or non-numeric value keeps the current one; store errors pass.
     void LoadEinstellungen();
@@ -149,8 +181,6 @@ public:
     [[nodiscard]] bool AutoScrollInView() const { return FAutoScrollInView; }
     // A new style: repaint, resize handling, children placed again, height again.
     void Restyle();
-    // Places the children at once (their client area follows the current state).
-    void RealignNow();
 
     // The enclosing scroll area that keeps the panel in view; null when there is none.
     [[nodiscard]] QScrollArea* GetParentScrollingWinControl();
@@ -162,6 +192,7 @@ signals:
     void BeforeExpand();
     void AfterExpand();
     void CollapseChanged(bool collapsed);
+    void ColorChanged(const QColor& color);
     void CaptionChanged(const QString& caption);
     void ExpandStepsChanged(int steps);
     // The accordion: expanding this panel collapses its sibling panels.
@@ -180,6 +211,8 @@ protected:
 
 private:
     void ChangeCollapse(bool value);
+    // The end of a change: the style's hook and the after-event, unless the panel is being destroyed
+    // or the change was superseded (sender not finished).
     void TriggerReady(TTriggerObject* sender, bool aDirection);
     // Fires the before-event; false when the change must not go on.
     [[nodiscard]] bool BeforeChange(bool collapsing);
@@ -197,6 +230,8 @@ private:
     static void InstallAccessibility();
     void NotifyExpandedChanged();
     void NotifyCaptionChanged();
+    // The style's painting (and the focus frame) on painter, which becomes Canvas() meanwhile.
+    void PaintWithStyle(QPainter& painter);
     // The keyboard's place: a focus frame inside the header that collapseStyle gives.
     void DrawFocusFrame(QPainter& painter, const TCollapsStyle& collapseStyle) const;
     // Components the panel owns: objects hanging on it other than its child controls and its own
@@ -232,6 +267,7 @@ private:
     TColor fFontColor = clWindowText;
     TSizeConstraints fConstraints;
     bool fLoadedDone = false;
+    bool fDesignMode = false;
     bool fDestroying = false;
     QPainter* fCanvas = nullptr;
 };

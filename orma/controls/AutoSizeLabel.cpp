@@ -4,11 +4,13 @@
 #include "orma/controls/ov_Band.h"
 #include "orma/graphics/XGraphic.Bitmap.h"
 #include "orma/graphics/XGraphic.h"
+#include "orma/platform/ControlColor.h"
 #include "orma/platform/ImageList.h"
 
 #include <QEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QStyle>
 #include <memory>
 
 namespace orma {
@@ -117,8 +119,9 @@ TAutoSizeLabel::TAutoSizeLabel(QWidget* parent) : QWidget(parent) {
     // every pixel itself and nothing is erased first.
     setAttribute(Qt::WA_OpaquePaintEvent, !fParentBackground);
     SetWidgetAlign(this, TAlign::alTop);
-    if (gAutoSizeLabels)
-        gAutoSizeLabels->Add(this);
+    // Through the accessor: the first label of an application brings the module up.
+    if (TAutoSizeLabels* labels = AutoSizeLabels())
+        labels->Add(this);
 }
 
 TAutoSizeLabel::~TAutoSizeLabel() {
@@ -177,6 +180,14 @@ void TAutoSizeLabel::SetAlignment(TAlignment value) {
         return;
     fAlignment = value;
     ContentChanged();
+}
+
+Qt::Alignment TAutoSizeLabel::alignment() const {
+    return AlignmentToQt(fAlignment) | Qt::AlignTop;
+}
+
+void TAutoSizeLabel::setAlignment(Qt::Alignment value) {
+    SetAlignment(AlignmentFromQt(value));
 }
 
 void TAutoSizeLabel::SetBorderWidth(int value) {
@@ -281,6 +292,7 @@ QRect TAutoSizeLabel::ContentRectFor(int width) const {
     QImage device = MeasuringDevice(this);
     QPainter painter(&device);
     painter.setFont(ScaledFont());
+    painter.setLayoutDirection(layoutDirection());
     const QRect s = r;
     const bool hasCaption = HasCaption();
     int c = r.top();
@@ -306,7 +318,8 @@ QRect TAutoSizeLabel::ContentRectFor(int width) const {
     }
     if (HasImage())
         SetBottom(r, std::max(r.top() + r.height(), r.top() + fImages->Height()));
-    return r.translated(b, b);
+    // A right-to-left label mirrors, as Qt's widgets do: the image at the right, the text left of it.
+    return QStyle::visualRect(layoutDirection(), QRect(0, 0, width, 1), r.translated(b, b));
 }
 
 int TAutoSizeLabel::HeightFor(int width) const {
@@ -324,8 +337,28 @@ int TAutoSizeLabel::heightForWidth(int width) const {
     return HeightFor(width);
 }
 
+int TAutoSizeLabel::NaturalWidth() const {
+    QImage device = MeasuringDevice(this);
+    QPainter painter(&device);
+    painter.setFont(ScaledFont());
+    int text = 0;
+    // As laid out: a caption above a description is a bold title, the description is not bold.
+    if (HasCaption()) {
+        if (!fDescription.isEmpty())
+            SetBold(painter, true);
+        text = HtmlTextWidth(painter, fCaption);
+    }
+    if (!fDescription.isEmpty()) {
+        SetBold(painter, false);
+        text = std::max(text, HtmlTextWidth(painter, fDescription));
+    }
+    const int image = HasImage() ? Scaled(fImageSpace) + fImages->Width() : 0;
+    return 2 * ScaledBorder() + image + text;
+}
+
 QSize TAutoSizeLabel::sizeHint() const {
-    return {width(), ManagesHeight() ? HeightFor(width()) : height()};
+    const int w = NaturalWidth();
+    return {w, ManagesHeight() ? HeightFor(w) : height()};
 }
 
 QSize TAutoSizeLabel::minimumSizeHint() const {
@@ -376,7 +409,7 @@ bool TAutoSizeLabel::event(QEvent* event) {
 
 void TAutoSizeLabel::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::LayoutDirectionChange)
         ContentChanged();
 }
 
@@ -390,21 +423,24 @@ void TAutoSizeLabel::resizeEvent(QResizeEvent* event) {
 void TAutoSizeLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     // The panel's own painting; with the parent's background Qt has already painted the parent here.
+    const QColor colour = color();
     if (!fParentBackground)
-        painter.fillRect(rect(), ToQColor(Color()));
+        painter.fillRect(rect(), colour);
     const QRect r = CalcContentRect();
     bool defaultDraw = true;
-    painter.setBrush(ToQColor(Color()));
+    painter.setBrush(colour);
     if (fOnDrawBackground)
         fOnDrawBackground(this, painter, defaultDraw);
     if (defaultDraw) {
         // The handler may have chosen another brush.
         painter.fillRect(rect(), painter.brush());
         painter.setBrush(Qt::NoBrush);
+        DrawStyleSheetBackground(painter, this);
     }
     if (fDesignMode) {
         painter.setPen(QPen(kDesignOutline, 1, Qt::DotLine));
-        painter.drawRect(r);
+        // An empty label outlines itself, so that it can be found on the form.
+        painter.drawRect(r.height() > 0 ? r : rect().adjusted(0, 0, -1, -1));
     }
     painter.setBackgroundMode(Qt::TransparentMode);
     DrawContent(painter, r);
@@ -413,12 +449,14 @@ void TAutoSizeLabel::paintEvent(QPaintEvent*) {
 void TAutoSizeLabel::DrawContent(QPainter& painter, QRect r) const {
     const int b = ScaledBorder();
     if (HasImage()) {
-        const QRect image(b, r.top(), fImages->Width(), fImages->Height());
+        const QRect image = QStyle::visualRect(layoutDirection(), rect(),
+                                               QRect(b, r.top(), fImages->Width(), fImages->Height()));
         DrawImageListItem(painter, fImages, fImageIndex, image, true, 2, 1.0f);
         if (fDesignMode)
             painter.drawRect(image);
     }
     painter.setFont(ScaledFont());
+    painter.setLayoutDirection(layoutDirection());
     painter.setPen(palette().color(QPalette::WindowText));
     QRect d = r;
     if (HasCaption()) {

@@ -7,6 +7,7 @@
 #include "orma/platform/AlignLayout.h"
 #include "orma/platform/Color.h"
 
+#include <QColor>
 #include <QList>
 #include <QWidget>
 #include <functional>
@@ -17,6 +18,9 @@ namespace orma {
 
 class TImageList;
 
+// The auto-size label: caption (mark-up of DrawHtmlText), description and image, wrapped to the
+// label's width; the label takes the height they need (AutoHeight) and, in a Qt layout, the width of
+// its unwrapped text (sizeHint).
 class TAutoSizeLabel : public QWidget {
     Q_OBJECT
     Q_CLASSINFO("PanelBased", "true")
@@ -25,11 +29,13 @@ class TAutoSizeLabel : public QWidget {
     Q_PROPERTY(int DescriptionSpace READ DescriptionSpace WRITE SetDescriptionSpace)
     Q_PROPERTY(int ImageIndex READ ImageIndex WRITE SetImageIndex)
     Q_PROPERTY(int ImageSpace READ ImageSpace WRITE SetImageSpace)
-    Q_PROPERTY(int Alignment READ Alignment WRITE SetAlignmentValue)
+    // Qt's alignment: its horizontal part is the toolkit's left, right or centred (Alignment()).
+    Q_PROPERTY(Qt::Alignment Alignment READ alignment WRITE setAlignment)
     Q_PROPERTY(int BorderWidth READ BorderWidth WRITE SetBorderWidth)
     Q_PROPERTY(bool AutoHeight READ AutoHeight WRITE SetAutoHeight)
     Q_PROPERTY(bool AutoSize READ AutoSize WRITE SetAutoSize)
-    Q_PROPERTY(int Color READ Color WRITE SetColor)
+    // The colour as Qt paints it; the toolkit's colour value (Color, SetColor) is underneath.
+    Q_PROPERTY(QColor Color READ color WRITE setColor)
     Q_PROPERTY(bool ParentColor READ ParentColor WRITE SetParentColor)
     Q_PROPERTY(bool ParentBackground READ ParentBackground WRITE SetParentBackground)
     Q_PROPERTY(bool DesignMode READ DesignMode WRITE SetDesignMode)
@@ -80,7 +86,10 @@ public:
     void SetImageSpace(int value);
     [[nodiscard]] TAlignment Alignment() const { return fAlignment; }
     void SetAlignment(TAlignment value);
-    void SetAlignmentValue(int value) { SetAlignment(static_cast<TAlignment>(value)); }
+    // Qt::AlignLeft (Qt::AlignLeading), Qt::AlignRight (Qt::AlignTrailing) and Qt::AlignHCenter as the
+    // toolkit's three; a right-to-left label mirrors them as Qt does. The text always starts at the top.
+    [[nodiscard]] Qt::Alignment alignment() const;
+    void setAlignment(Qt::Alignment value);
     // The label's own inner margin on every side, in logical pixels (5 unless set).
     [[nodiscard]] int BorderWidth() const { return fBorderWidth; }
     void SetBorderWidth(int value);
@@ -91,6 +100,9 @@ public:
     void SetAutoSize(bool) {}
     [[nodiscard]] TColor Color() const;
     void SetColor(TColor value);
+    // Color as painted (system colours through the label's palette), and SetColor of a QColor.
+    [[nodiscard]] QColor color() const { return ToQColor(Color(), palette()); }
+    void setColor(const QColor& value) { SetColor(FromQColor(value)); }
     [[nodiscard]] bool ParentColor() const { return fParentColor; }
     void SetParentColor(bool value);
     // The panel's own painting under everything else: the parent's background shows through (on,
@@ -118,9 +130,19 @@ public:
 
     [[nodiscard]] bool hasHeightForWidth() const override;
     [[nodiscard]] int heightForWidth(int width) const override;
+    // As wide as the content stands unwrapped (QLabel's way), as high as it is at that width; a
+    // layout that gives the label less width asks heightForWidth.
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
 
+    // QLabel's names for the caption.
+    [[nodiscard]] QString text() const { return fCaption; }
+
+public slots:
+    void setText(const QString& text) { SetCaption(text); }
+    void clear() { SetCaption(QString()); }
+
+public:
 signals:
     void CaptionChanged(const QString& caption);
     void DescriptionChanged(const QString& description);
@@ -139,6 +161,8 @@ private:
     [[nodiscard]] int ScaledBorder() const;
     [[nodiscard]] QRect ContentRectFor(int width) const;
     [[nodiscard]] int HeightFor(int width) const;
+    // The width the content needs unwrapped: borders, image and the wider of caption and description.
+    [[nodiscard]] int NaturalWidth() const;
     // The label's font at the label scaler's own percent, as the text is measured and drawn in.
     [[nodiscard]] QFont ScaledFont() const;
     // The toolkit's resize notification: height first, then OnResize.

@@ -8,13 +8,6 @@
 
 namespace orma {
 
-TColor ParentControlColor(const QWidget* parent) {
-    const QVariant color = parent->property("Color");
-    if (color.isValid())
-        return static_cast<TColor>(color.toInt());
-    return FromQColor(parent->palette().color(parent->backgroundRole()));
-}
-
 Tov_CustomBand::Tov_CustomBand(QWidget* parent) : TAlignPanel(parent) {
     InstallControlsAccessibility();
     // Only paintEvent draws: no erase of the background first, so the band does not flicker.
@@ -53,7 +46,7 @@ void Tov_CustomBand::SetColor(TColor value) {
         return;
     fColor = value;
     update();
-    emit ColorChanged(static_cast<int>(value));
+    emit ColorChanged(color());
 }
 
 void Tov_CustomBand::SetParentColor(bool value) {
@@ -116,10 +109,11 @@ void Tov_CustomBand::AdjustClientRect(QRect& rect) const {
 
 void Tov_CustomBand::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    const TColor fill = Color();
+    const TColor fill = ColorToRGB(Color(), palette());
     const QRect r = rect();
     if (!fDesignMode) {
         painter.fillRect(r, ToQColor(fill));
+        DrawStyleSheetBackground(painter, this);
         return;
     }
     painter.setBrush(ToQColor(fill));

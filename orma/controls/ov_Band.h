@@ -3,24 +3,31 @@
 // itself flat without flicker and normally sizes itself around its children.
 #include "orma/platform/AlignLayout.h"
 #include "orma/platform/Color.h"
+#include "orma/platform/ControlColor.h"
 
+#include <QColor>
 #include <QMargins>
 #include <memory>
 
 namespace orma {
 
-// The colour a child that follows its parent's colour takes from `parent`: its "Color" property
-// when it has one (bands, labels, forms that set it), else its palette's background colour.
-[[nodiscard]] TColor ParentControlColor(const QWidget* parent);
-
+// The band's behaviour (Tov_Band is the band forms place): no caption, no bevel, the parent's
+// colour, flat and flicker-free painting, children aligned or laid out by a Qt layout inside
+// BorderWidth (and Margins with UseMargins), an automatic size around them with AutoSize.
 class Tov_CustomBand : public TAlignPanel {
     Q_OBJECT
-    Q_PROPERTY(int Color READ Color WRITE SetColor NOTIFY ColorChanged)
+    // The colour as Qt paints it; the toolkit's colour value (Color, SetColor) is underneath.
+    Q_PROPERTY(QColor Color READ color WRITE setColor NOTIFY ColorChanged)
     Q_PROPERTY(bool ParentColor READ ParentColor WRITE SetParentColor NOTIFY ParentColorChanged)
     Q_PROPERTY(
         bool ParentBackground READ ParentBackground WRITE SetParentBackground NOTIFY ParentBackgroundChanged)
     Q_PROPERTY(int BorderWidth READ BorderWidth WRITE SetBorderWidth NOTIFY BorderWidthChanged)
-    Q_PROPERTY(QMargins Margins READ Margins WRITE SetMargins NOTIFY MarginsChanged)
+    // Designer edits no QMargins: it shows the four sides as Qt's layouts name theirs.
+    Q_PROPERTY(QMargins Margins READ Margins WRITE SetMargins NOTIFY MarginsChanged DESIGNABLE false)
+    Q_PROPERTY(int leftMargin READ leftMargin WRITE setLeftMargin NOTIFY MarginsChanged)
+    Q_PROPERTY(int topMargin READ topMargin WRITE setTopMargin NOTIFY MarginsChanged)
+    Q_PROPERTY(int rightMargin READ rightMargin WRITE setRightMargin NOTIFY MarginsChanged)
+    Q_PROPERTY(int bottomMargin READ bottomMargin WRITE setBottomMargin NOTIFY MarginsChanged)
     Q_PROPERTY(bool UseMargins READ UseMargins WRITE SetUseMargins NOTIFY UseMarginsChanged)
     Q_PROPERTY(bool DesignMode READ DesignMode WRITE SetDesignMode NOTIFY DesignModeChanged)
 
@@ -40,6 +47,10 @@ public:
     [[nodiscard]] TColor Color() const;
     // Without UseDefaultColorHandling the value is ignored: the parent's colour (or white) is stored.
     void SetColor(TColor value);
+    // The colour rule's colour as painted (system colours through the band's palette), and SetColor
+    // of a QColor: the Qt form of Color, for setProperty, Designer and style code.
+    [[nodiscard]] QColor color() const { return ToQColor(Color(), palette()); }
+    void setColor(const QColor& value) { SetColor(FromQColor(value)); }
     [[nodiscard]] bool ParentColor() const { return fParentColor; }
     void SetParentColor(bool value);
     [[nodiscard]] bool ParentBackground() const { return fParentBackground; }
@@ -50,6 +61,22 @@ public:
     // The toolkit's margins (3 on every side); they narrow the client area only with UseMargins.
     [[nodiscard]] QMargins Margins() const { return fMargins; }
     void SetMargins(const QMargins& value);
+    [[nodiscard]] int leftMargin() const { return fMargins.left(); }
+    [[nodiscard]] int topMargin() const { return fMargins.top(); }
+    [[nodiscard]] int rightMargin() const { return fMargins.right(); }
+    [[nodiscard]] int bottomMargin() const { return fMargins.bottom(); }
+    void setLeftMargin(int value) {
+        SetMargins({value, fMargins.top(), fMargins.right(), fMargins.bottom()});
+    }
+    void setTopMargin(int value) {
+        SetMargins({fMargins.left(), value, fMargins.right(), fMargins.bottom()});
+    }
+    void setRightMargin(int value) {
+        SetMargins({fMargins.left(), fMargins.top(), value, fMargins.bottom()});
+    }
+    void setBottomMargin(int value) {
+        SetMargins({fMargins.left(), fMargins.top(), fMargins.right(), value});
+    }
     [[nodiscard]] bool UseMargins() const { return FUseMargins; }
     void SetUseMargins(bool value);
 
@@ -66,7 +93,7 @@ public:
     void ReAutoSize(bool ARecursive);
 
 signals:
-    void ColorChanged(int color);
+    void ColorChanged(const QColor& color);
     void ParentColorChanged(bool parentColor);
     void ParentBackgroundChanged(bool parentBackground);
     void BorderWidthChanged(int borderWidth);

@@ -1,5 +1,7 @@
 #include "orma/controls/xprocs.DrawText.Html.h"
 
+#include "orma/controls/xprocs.DrawText.Html.Detail.h"
+
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -11,45 +13,35 @@
 #include <array>
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 
 namespace orma {
 namespace {
 
-constexpr QChar kSoftHyphen(0x00AD);
+using HtmlTextDetail::DrawBidiLines;
+using HtmlTextDetail::HasRightToLeftText;
+using HtmlTextDetail::IsBlank;
+using HtmlTextDetail::kSoftHyphen;
+using HtmlTextDetail::TrimTrailingBlanks;
+using HtmlTextDetail::Visible;
+
 constexpr QChar kNoBreakSpace(0x00A0);
 // Attribute text of a <FONT tag beyond this length is not looked at.
 constexpr int kMaxAttributeText = 200;
-
-// The toolkit's blank trimming: every character up to and including the space goes.
-bool IsBlank(QChar c) {
-    return c.unicode() <= ' ';
-}
-
-QStringView TrimTrailingBlanks(QStringView text) {
-    qsizetype last = text.size();
-    while (last > 0 && IsBlank(text.at(last - 1)))
-        --last;
-    return text.left(last);
-}
-
-// A soft hyphen shows as a hyphen where it is drawn at all; Qt's shaping would hide it.
-QString Visible(QString text) {
-    return text.replace(kSoftHyphen, QLatin1Char('-'));
-}
 
 // Text extents in one font. The routine's fonts have no kerning and no ligatures, so a text's width
 // is the sum of its characters' advance widths; keeping those per character spares shaping every word.
 class TExtents {
 public:
     TExtents(const QFont& font, const QPaintDevice* device, int dpi)
-        : fFont(font), fDpi(dpi), fMetrics(font, device), fHeight(QFontMetrics(font, device).height()),
-          fAscent(QFontMetrics(font, device).ascent()) {
-        fLatin.fill(-1);
+        : font_(font), dpi_(dpi), metrics_(font, device), height_(QFontMetrics(font, device).height()),
+          ascent_(QFontMetrics(font, device).ascent()) {
+        latin_.fill(-1);
     }
 
-    [[nodiscard]] bool Matches(const QFont& font, int dpi) const { return fDpi == dpi && fFont == font; }
-    [[nodiscard]] int Height() const { return fHeight; }
-    [[nodiscard]] int Ascent() const { return fAscent; }
+    [[nodiscard]] bool Matches(const QFont& font, int dpi) const { return dpi_ == dpi && font_ == font; }
+    [[nodiscard]] int Height() const { return height_; }
+    [[nodiscard]] int Ascent() const { return ascent_; }
 
     [[nodiscard]] qreal Width(QStringView text) {
         qreal width = 0;
@@ -57,7 +49,7 @@ public:
             constexpr char16_t kFirstCombiningMark = 0x0300;
             if (c.unicode() >= kFirstCombiningMark &&
                 (c.isSurrogate() || c.category() == QChar::Mark_NonSpacing))
-                return fMetrics.horizontalAdvance(Visible(text.toString()));
+                return metrics_.horizontalAdvance(Visible(text.toString()));
             width += Advance(c == kSoftHyphen ? QLatin1Char('-') : c);
         }
         return width;
@@ -65,21 +57,21 @@ public:
 
 private:
     qreal Advance(QChar c) {
-        if (c.unicode() < fLatin.size()) {
-            qreal& known = fLatin[c.unicode()];
+        if (c.unicode() < latin_.size()) {
+            qreal& known = latin_[c.unicode()];
             if (known < 0)
-                known = fMetrics.horizontalAdvance(c);
+                known = metrics_.horizontalAdvance(c);
             return known;
         }
-        return fMetrics.horizontalAdvance(c);
+        return metrics_.horizontalAdvance(c);
     }
 
-    QFont fFont;
-    int fDpi;
-    QFontMetricsF fMetrics;
-    int fHeight;
-    int fAscent;
-    std::array<qreal, 256> fLatin;
+    QFont font_;
+    int dpi_;
+    QFontMetricsF metrics_;
+    int height_;
+    int ascent_;
+    std::array<qreal, 256> latin_;
 };
 
 using TKnownExtents = std::vector<std::unique_ptr<TExtents>>;
@@ -422,24 +414,41 @@ TTextItems TokenizeHtmlText(const QString& AText) {
     return items;
 }
 
+namespace {
+
+// Runs `work` on the canvas as the routine measures and draws: the caller's font kept apart (unbalanced
+// closing tags may empty the stack early), the stack holding it, plain extents, no brush and no
+// background; the caller's font and colour come back afterwards.
+template <typename Work> void WithTextCanvas(QPainter& canvas, Work&& work) {
+    const TFontSaver callerFont(canvas);
+    TFontStack fontStack(canvas);
+    fontStack.PushFont();
+    canvas.setFont(ExtentFont(canvas.font()));
+    canvas.setBrush(Qt::NoBrush);
+    canvas.setBackgroundMode(Qt::TransparentMode);
+    work(fontStack);
+    while (!fontStack.Empty())
+        fontStack.PopFont();
+    callerFont.AssignIgnorePixelsPerInch(canvas);
+}
+
+} // namespace
+
 void DrawHtmlText(QPainter& ACanvas, const QString& AText, TAlignment AAlignment, bool ACalcOnly,
                   QRect& ARect) {
-    // Kept apart from the stack, which unbalanced closing tags may empty early.
-    const TFontSaver callerFont(ACanvas);
-    TFontStack fontStack(ACanvas);
-    fontStack.PushFont();
-    ACanvas.setFont(ExtentFont(ACanvas.font()));
-    ACanvas.setBrush(Qt::NoBrush);
-    ACanvas.setBackgroundMode(Qt::TransparentMode);
-
-    const TTextItems items = TokenizeHtmlText(PreprocessHtmlText(AText));
-    fontStack.PushFont();
-    if (items.empty()) {
-        if (ACalcOnly)
-            ARect.setHeight(0);
-    } else {
+    WithTextCanvas(ACanvas, [&](TFontStack& fontStack) {
+        const TTextItems items = TokenizeHtmlText(PreprocessHtmlText(AText));
+        fontStack.PushFont();
+        if (items.empty()) {
+            if (ACalcOnly)
+                ARect.setHeight(0);
+            return;
+        }
         MeasureItems(ACanvas, items, ARect, fontStack);
-        AlignLines(items, AAlignment, ARect.width());
+        // Left-to-right text keeps the routine's own placing; other text is placed by its lines.
+        const bool bidi = ACanvas.layoutDirection() == Qt::RightToLeft || HasRightToLeftText(items);
+        if (!bidi)
+            AlignLines(items, AAlignment, ARect.width());
         for (const auto& item : items) {
             if (item->fMode == TTextItem::kText) {
                 item->fx += ARect.left();
@@ -453,14 +462,30 @@ void DrawHtmlText(QPainter& ACanvas, const QString& AText, TAlignment AAlignment
                 if (item->fMode == TTextItem::kText)
                     bottom = std::max(bottom, item->fy + item->fHeight);
             ARect.setBottom(bottom - 1);
+        } else if (bidi) {
+            DrawBidiLines(ACanvas, items, AAlignment, ARect, fontStack);
         } else {
             for (const auto& item : items)
                 item->OutToCanvas(ACanvas, ARect, false, fontStack);
         }
-    }
-    while (!fontStack.Empty())
-        fontStack.PopFont();
-    callerFont.AssignIgnorePixelsPerInch(ACanvas);
+    });
+}
+
+int HtmlTextWidth(QPainter& ACanvas, const QString& AText) {
+    // Wide enough that only the explicit breaks end lines.
+    constexpr int kUnbounded = 1 << 24;
+    qreal widest = 0;
+    WithTextCanvas(ACanvas, [&](TFontStack& fontStack) {
+        const TTextItems items = TokenizeHtmlText(PreprocessHtmlText(TrimBlanks(AText)));
+        fontStack.PushFont();
+        if (items.empty())
+            return;
+        MeasureItems(ACanvas, items, QRect(0, 0, kUnbounded, 1), fontStack);
+        for (const auto& item : items)
+            if (item->fMode == TTextItem::kText)
+                widest = std::max(widest, item->fx + item->fwidth);
+    });
+    return static_cast<int>(std::ceil(widest));
 }
 
 } // namespace orma

@@ -87,7 +87,17 @@ using TTextItems = std::vector<std::unique_ptr<TTextItem>>;
 // Draws `AText` into `ARect` (lines wrap at its width; its height is no limit), or with `ACalcOnly`
 // only measures it and sets the height of `ARect` to the height of the laid-out text.
 // The canvas's font and colour are those of the caller afterwards; its brush is left empty.
+//
+// Right to left: in the canvas's layout direction (QPainter::setLayoutDirection; a widget gives its
+// own), or where the text holds right-to-left letters, each line is drawn through Qt's text layout,
+// which orders its words and punctuation by Unicode's bidirectional rules, and a right-to-left line
+// starts at the right (left-justified mirrors, as Qt::AlignLeft does). The lines and their heights are
+// measured the same way in either direction; left-to-right text is placed word by word as always.
 void DrawHtmlText(QPainter& ACanvas, const QString& AText, TAlignment AAlignment, bool ACalcOnly,
                   QRect& ARect);
+
+// The width of the widest line of `AText` (without its leading and trailing blanks) when only its
+// explicit line breaks end lines, in the canvas's font: what the text needs to stand unwrapped.
+[[nodiscard]] int HtmlTextWidth(QPainter& ACanvas, const QString& AText);
 
 } // namespace orma

@@ -14,11 +14,11 @@ void TField::SetText(const QString& text) {
     if (OnSetText)
         OnSetText(*this, text);
     else
-        fValue = text;
+        value_ = text;
 }
 
 QString TField::GetText(bool displayText) {
-    QString text = fValue.toString();
+    QString text = value_.toString();
     if (OnGetText)
         OnGetText(*this, text, displayText);
     return text;

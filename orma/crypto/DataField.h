@@ -7,14 +7,15 @@
 
 namespace orma {
 
+// A field: its value and the events that turn it into text and back.
 class TField {
 public:
     // Text receives the text to show (DisplayText) or to edit; it starts as the value's text.
     using TFieldGetTextEvent = std::function<void(TField& Sender, QString& Text, bool DisplayText)>;
     using TFieldSetTextEvent = std::function<void(TField& Sender, const QString& Text)>;
 
-    [[nodiscard]] const QVariant& Value() const { return fValue; }
-    void SetValue(const QVariant& value) { fValue = value; }
+    [[nodiscard]] const QVariant& Value() const { return value_; }
+    void SetValue(const QVariant& value) { value_ = value; }
 
     // Through OnGetText when set, otherwise the value's text.
     [[nodiscard]] QString DisplayText();
@@ -28,7 +29,7 @@ public:
 private:
     [[nodiscard]] QString GetText(bool displayText);
 
-    QVariant fValue;
+    QVariant value_;
 };
 
 } // namespace orma

@@ -1,5 +1,6 @@
 #include "orma/crypto/ov_Password_Tools.Format.h"
 
+#include "orma/platform/ParallelParts.h"
 #include "orma/platform/Win1252.h"
 
 #include <algorithm>
@@ -119,9 +120,17 @@ void TCfb8Cipher::Process(unsigned char* data, qsizetype length) {
     Update(context_.get(), data, length);
 }
 
-TCbcTailCipher::TCbcTailCipher(const TCipherClass& cipher, const TCipherKey& key, TCipherDirection direction)
+TCbcTailCipher::TCbcTailCipher(const TCipherClass& cipher, const TCipherKey& key, TCipherDirection direction,
+                               int threads)
     : chain_(NewContext(cipher, key.Key(), key.KeyLength(), key.Iv(), "CBC", direction)),
-      block_(NewContext(cipher, key.Key(), key.KeyLength(), nullptr, "ECB", TCipherDirection::Encipher)) {}
+      block_(NewContext(cipher, key.Key(), key.KeyLength(), nullptr, "ECB", TCipherDirection::Encipher)) {
+    if (direction == TCipherDirection::Decipher)
+        for (int i = 1; i < threads; ++i) {
+            TCipherContext& part = parts_.emplace_back(EVP_CIPHER_CTX_new());
+            if (!part || EVP_CIPHER_CTX_copy(part.get(), chain_.get()) != 1)
+                Fail("cannot key the cipher");
+        }
+}
 
 void TCbcTailCipher::Process(unsigned char* data, qsizetype length) {
     if (length == 0)
@@ -129,11 +138,44 @@ void TCbcTailCipher::Process(unsigned char* data, qsizetype length) {
     if (ended_)
         throw std::logic_error("Cipher error: data after the stream's last partial block");
     const qsizetype whole = length - length % TCipherKey::kBlockLength;
-    Update(chain_.get(), data, whole);
+    ProcessWhole(data, whole);
     if (whole < length) {
         ProcessTail(data + whole, static_cast<int>(length - whole));
         ended_ = true;
     }
+}
+
+void TCbcTailCipher::ProcessWhole(unsigned char* data, qsizetype length) {
+    // Below this many blocks a part costs more to hand out than to decipher.
+    constexpr qsizetype kMinPartBlocks = 4096;
+    constexpr qsizetype kBlock = TCipherKey::kBlockLength;
+    const qsizetype blocks = length / kBlock;
+    const int count =
+        static_cast<int>(std::min<qsizetype>(qsizetype(parts_.size()) + 1, blocks / kMinPartBlocks));
+    if (count <= 1) {
+        Update(chain_.get(), data, length);
+        return;
+    }
+    // Each part starts from the cipher block before it; taken before any part is deciphered in place.
+    const auto partBegin = [&](int part) { return blocks * part / count * kBlock; };
+    std::vector<std::array<unsigned char, kBlock>> vectors(static_cast<size_t>(count) + 1);
+    if (EVP_CIPHER_CTX_get_updated_iv(chain_.get(), vectors[0].data(), kBlock) != 1)
+        Fail("cannot read the cipher chain");
+    for (int part = 1; part <= count; ++part)
+        std::copy_n(data + partBegin(part) - kBlock, kBlock, vectors[static_cast<size_t>(part)].begin());
+    RunParts(count, count, [&](int worker, int part) {
+        EVP_CIPHER_CTX* context = worker == 0 ? chain_.get() : parts_[static_cast<size_t>(worker - 1)].get();
+        if (EVP_CipherInit_ex2(context, nullptr, nullptr, vectors[static_cast<size_t>(part)].data(), -1,
+                               nullptr) != 1)
+            Fail("cannot set the cipher chain");
+        Update(context, data + partBegin(part), partBegin(part + 1) - partBegin(part));
+    });
+    // The chain goes on from the last cipher block.
+    if (EVP_CipherInit_ex2(chain_.get(), nullptr, nullptr, vectors[static_cast<size_t>(count)].data(), -1,
+                           nullptr) != 1)
+        Fail("cannot set the cipher chain");
+    for (auto& vector : vectors)
+        OPENSSL_cleanse(vector.data(), vector.size());
 }
 
 void TCbcTailCipher::ProcessTail(unsigned char* data, int length) {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <array>
 #include <memory>
+#include <vector>
 
 struct evp_cipher_ctx_st;
 
@@ -55,6 +56,7 @@ private:
     std::array<unsigned char, kBlockLength> iv_{};
 };
 
+// Frees an OpenSSL cipher context, for TCipherContext.
 struct TCipherContextFree {
     void operator()(evp_cipher_ctx_st* context) const;
 };
@@ -73,17 +75,22 @@ private:
 // CBC mode over whole blocks (the stream form); the chain runs on across calls. A last partial block
 // is XORed with the encryption of the previous cipher block (of the initial vector when there is
 // none), so the output is exactly as long as the input. A piece ending in a partial block ends the
-// stream; a later piece with data is refused.
+// stream; a later piece with data is refused. Deciphering a block needs only the cipher block before
+// it, so a long piece is deciphered in parts on up to `threads` threads; enciphering is a chain and
+// runs on the calling thread.
 class TCbcTailCipher {
 public:
-    TCbcTailCipher(const TCipherClass& cipher, const TCipherKey& key, TCipherDirection direction);
+    TCbcTailCipher(const TCipherClass& cipher, const TCipherKey& key, TCipherDirection direction,
+                   int threads = 1);
     void Process(unsigned char* data, qsizetype length);
 
 private:
+    void ProcessWhole(unsigned char* data, qsizetype length);
     void ProcessTail(unsigned char* data, int length);
 
     TCipherContext chain_;
     TCipherContext block_;
+    std::vector<TCipherContext> parts_; // one keyed chain per thread deciphering in parts
     bool ended_ = false;
 };
 

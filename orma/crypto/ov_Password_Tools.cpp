@@ -3,9 +3,11 @@
 #include "orma/platform/AtomicFileRewrite.h"
 #include "orma/platform/BlockPipeline.h"
 #include "orma/platform/Guid.h"
+#include "orma/platform/ParallelParts.h"
 #include "orma/platform/Win1252.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <stdexcept>
 
 namespace orma {
@@ -15,7 +17,7 @@ namespace {
 constexpr qint64 kChunkSize = 8192;
 // Streams go through the cipher in blocks of this size (a whole number of chunks and cipher blocks),
 // so memory use does not grow with their size and each read, write and cipher call does much at once.
-constexpr qint64 kBlockSize = qint64(1) << 18;
+constexpr qint64 kBlockSize = qint64(1) << 20;
 
 // The file's name with its extension replaced by "." and a new GUID's text, the rest shortened where
 // the name would not fit otherwise.
@@ -125,7 +127,9 @@ qint64 TCustomCipherEncoder::CipherStream(QIODevice& in, QIODevice& out, qint64 
                                           const TStreamEncoderProgressProc& aProgressCallback) const {
     const auto link = std::make_shared<TCustomCipherEncoder_ProgressLink>(aProgressCallback);
     const TCipherKey key = NewCipherKey();
-    TCbcTailCipher cipher(GetCipherClass(), key, direction);
+    // A file rewrite's reading and writing have a thread each; the other cores decipher.
+    const int threads = std::max(1, AvailableCores() - (mode == TPipelineMode::Serial ? 0 : 2));
+    TCbcTailCipher cipher(GetCipherClass(), key, direction, threads);
     // Reports name the input's whole size as the total, also when only a part is processed; once the
     // input has ended, they go on as for a full input.
     const qint64 total = in.size();
@@ -144,12 +148,9 @@ qint64 TCustomCipherEncoder::CipherStream(QIODevice& in, QIODevice& out, qint64 
 
 void TCustomCipherEncoder::CipherFile(const QString& aFileName, TCipherDirection direction,
                                       const TStreamEncoderProgressProc& aProgressCallback) const {
-    // Enciphering a chain runs at a fraction of the speed of file reads and writes, so the I/O thread
-    // does both; deciphering is faster than writing, so the calling thread reads.
-    const TPipelineMode mode = direction == TCipherDirection::Encipher ? TPipelineMode::ReadAheadWriteBehind
-                                                                       : TPipelineMode::WriteBehind;
+    // Reading and writing have a thread each, so the calling thread only ciphers.
     RewriteFileAtomically(aFileName, TemporaryName, [&](QIODevice& in, QIODevice& out) {
-        CipherStream(in, out, 0, direction, mode, aProgressCallback);
+        CipherStream(in, out, 0, direction, TPipelineMode::ReadAheadWriteBehind, aProgressCallback);
     });
 }
 

@@ -17,6 +17,7 @@ namespace orma {
 // Defined in orma/platform/BlockPipeline.h; declared here so that this header needs no platform header.
 enum class TPipelineMode;
 
+// A text encoder: texts to Base64 cipher text and back.
 class IPasswordEncoder {
 public:
     virtual ~IPasswordEncoder() = default;
@@ -28,6 +29,7 @@ public:
 // Progress of a stream or file operation in bytes: the total, then the amount done so far.
 using TStreamEncoderProgressProc = std::function<void(qint64 aMax, qint64 aPosition)>;
 
+// A stream and file encoder: bytes to the stream form and back, in place for files.
 class IStreamEncoder {
 public:
     virtual ~IStreamEncoder() = default;
@@ -48,6 +50,7 @@ public:
                             const TStreamEncoderProgressProc& aProgressCallback = {}) const = 0;
 };
 
+// Names the hash algorithm that an encoder derives its key with.
 class IHashClassProducer {
 public:
     virtual ~IHashClassProducer() = default;
@@ -55,13 +58,16 @@ public:
     [[nodiscard]] virtual THashClass GetHashClass() const = 0;
 };
 
+// The base of the hash class producers.
 class TCustomHashClassProducer : public IHashClassProducer {};
 
+// Keys derived with SHA-1, the format's hash.
 class TSHA1HashClassProducer : public TCustomHashClassProducer {
 public:
     [[nodiscard]] THashClass GetHashClass() const override;
 };
 
+// Receives an encoder's progress (the total bytes and the bytes done so far).
 class ICustomCipherEncoder_ProgressLink {
 public:
     virtual ~ICustomCipherEncoder_ProgressLink() = default;

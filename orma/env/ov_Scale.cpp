@@ -4,6 +4,7 @@
 #include "orma/env/xProcs.h"
 #include "orma/platform/RegIniFile.h"
 #include "orma/platform/Rounding.h"
+#include "orma/platform/SettingsPlace.h"
 
 #include <QFormLayout>
 #include <QGridLayout>
@@ -177,9 +178,12 @@ bool Tov_ScalerWork::GetScaled() const {
 }
 
 void Tov_ScalerWork::LoadFromRegistry() {
+    const std::optional<TSettingsPlace>& place = SettingsPlace();
+    if (!place)
+        return; // the application keeps no settings: the default percent, nothing written
     int stored = -1;
     try {
-        const TRegIniFile registry(QString::fromUtf16(kOrmaSoftwareKey));
+        const TRegIniFile registry(place->keyPath, place->file);
         stored = registry.ReadInteger(QString::fromUtf16(kScalingSection), GetRegistryValueName(), -1);
     } catch (const ERegistryError&) {
         // A store that cannot be read counts as one without a value.
@@ -196,13 +200,16 @@ void Tov_ScalerWork::LoadFromRegistry() {
 }
 
 void Tov_ScalerWork::SaveToRegistry() {
+    const std::optional<TSettingsPlace>& place = SettingsPlace();
+    if (!place)
+        throw ERegistryError(NoSettingsPlaceMessage());
     const QString section = QString::fromUtf16(kScalingSection);
     try {
-        TRegIniFile registry(QString::fromUtf16(kOrmaSoftwareKey));
+        TRegIniFile registry(place->keyPath, place->file);
         registry.WriteInteger(section, GetRegistryValueName(), ScalePercent());
     } catch (const std::exception& e) {
         throw ERegistryError(QString::fromUtf8(e.what()) + QStringLiteral("\r\r in Registrierung ") +
-                             QString::fromUtf16(kOrmaSoftwareKey) + section + u'\\');
+                             place->keyPath + section + u'\\');
     }
 }
 

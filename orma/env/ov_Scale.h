@@ -3,8 +3,10 @@
 //
 // Two integer percents are combined: the main percent from the screen density (96 dpi = 100 %),
 // held by the one main scaler (MainScaler()), and a per-control-class user percent kept in the
-// registry ("Software\ORMA Software\Scaling", one text value per class), held by one class scaler per
-// control class. A class scaler's effective percent is main × own / 100.
+// settings place the application names (SettingsPlace(), section "Scaling", one text value per class;
+// the program's is "Software\ORMA Software\Scaling"), held by one class scaler per control class. A class
+// scaler's effective percent is main × own / 100. Without a settings place the class percents stay at
+// 100 and nothing is read or written.
 //
 // A class scaler derives from Tov_ScalerWork, overrides GetRegistryValueName (and SetScalePercent to
 // re-lay out its controls after the plain store), and is made through the two-phase factory, which
@@ -32,7 +34,7 @@
 #include <stdexcept>
 #include <utility>
 
-class QMetaObject;
+struct QMetaObject; // declared as Qt declares it
 class QWidget;
 
 namespace orma {
@@ -57,6 +59,7 @@ protected:
     ~IOrma_ScalerInterface() = default;
 };
 
+// The base of every scaler: its own percent and the scaling operations that derived scalers give.
 class Tov_Scaler : public IOrma_ScalerInterface {
 public:
     class TScaleClasses;
@@ -118,8 +121,8 @@ class Tov_ScalerWork : public Tov_Scaler {
 public:
     // Two-phase creation. mainScaler true: the percent is the density percent and the registry is not
     // touched. False: the percent starts at GetDefaultScalePercent() and is then loaded from the
-    // registry under GetRegistryValueName() (a missing or invalid value writes the default there;
-    // a store that fails is silent and the scaler keeps its default).
+    // settings place under GetRegistryValueName() (a missing or invalid value writes the default there;
+    // a store that fails is silent and the scaler keeps its default; without a place nothing happens).
     // Further arguments go to T's constructor.
     template <class T = Tov_ScalerWork, class... Args>
     [[nodiscard]] static std::unique_ptr<T> Create(bool mainScaler, Args&&... args) {
@@ -131,7 +134,8 @@ public:
     [[nodiscard]] bool GetScaled() const override;
     void LoadFromRegistry() override;
     // Writes the own percent; a failure raises ERegistryError with the store's message followed by
-    // "\r\r in Registrierung Software\ORMA Software\Scaling\".
+    // "\r\r in Registrierung <key path>Scaling\" (the program's: "Software\ORMA Software\Scaling\").
+    // Without a settings place it raises ERegistryError with NoSettingsPlaceMessage().
     void SaveToRegistry() override;
     // The content of the main-scaler variable (null if MainScaler() was never called).
     [[nodiscard]] Tov_Scaler* GetScaler() const override;

@@ -78,17 +78,17 @@ struct Tov_Thread::TState {
 
 int TThreadRegistry::Count() const {
     std::lock_guard lock(RegistryLock());
-    return static_cast<int>(fThreads.size());
+    return static_cast<int>(threads_.size());
 }
 
 bool TThreadRegistry::Contains(const Tov_Thread* thread) const {
     std::lock_guard lock(RegistryLock());
-    return std::find(fThreads.begin(), fThreads.end(), thread) != fThreads.end();
+    return std::find(threads_.begin(), threads_.end(), thread) != threads_.end();
 }
 
 std::vector<Tov_Thread*> TThreadRegistry::Threads() const {
     std::lock_guard lock(RegistryLock());
-    return fThreads;
+    return threads_;
 }
 
 TThreadRegistry* ThreadRegistry() {
@@ -145,7 +145,7 @@ Tov_Thread::Tov_Thread(const QString& className) : fState(std::make_shared<TStat
     {
         std::lock_guard lock(RegistryLock());
         if (TThreadRegistry* registry = RegistryVariable())
-            registry->fThreads.push_back(this);
+            registry->threads_.push_back(this);
     }
     fState->threadName = className.mid(1, kMaxThreadNameLength);
 }
@@ -154,7 +154,7 @@ Tov_Thread::~Tov_Thread() {
     {
         std::lock_guard lock(RegistryLock());
         if (TThreadRegistry* registry = RegistryVariable())
-            std::erase(registry->fThreads, this);
+            std::erase(registry->threads_, this);
     }
     if (!fThread.joinable())
         return;

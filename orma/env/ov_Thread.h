@@ -35,6 +35,7 @@
 namespace orma {
 
 class Tov_Thread;
+// Frees a thread object the way it must go (Free()), for TThreadPtr.
 struct TFreeThread {
     void operator()(Tov_Thread* thread) const;
 };
@@ -51,12 +52,14 @@ public:
 private:
     friend class Tov_Thread;
     friend void FinalizeThreadRegistry();
-    std::vector<Tov_Thread*> fThreads;
+    std::vector<Tov_Thread*> threads_;
 };
 
 // The registry; null before the module's start and after its end.
 [[nodiscard]] TThreadRegistry* ThreadRegistry();
 
+// The base of the program's threads: a named native thread with a terminate flag and a blocking
+// hand-over to the GUI thread (Synchronize), listed in ThreadRegistry while it lives.
 class Tov_Thread {
     struct TState;
 

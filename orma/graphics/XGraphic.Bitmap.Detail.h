@@ -5,13 +5,13 @@
 
 namespace orma::BitmapDetail {
 
-constexpr int BytesPerPixel = 3;
-constexpr int BlockFloats = 64; // values per kernel block; row buffers are padded to a multiple
+constexpr int kBytesPerPixel = 3;
+constexpr int kBlockFloats = 64; // values per kernel block; row buffers are padded to a multiple
 
 struct TFilterKernels {
     // dst[j] := bytes as floats, j < count.
     void (*toFloat)(const uint8_t* src, float* dst, int count);
-    // out[j] := min(255, taps applied to src[j + 3 t]), j < count (count a multiple of BlockFloats).
+    // out[j] := min(255, taps applied to src[j + 3 t]), j < count (count a multiple of kBlockFloats).
     void (*horizontal)(const float* src, const float* taps, int tapCount, float* out, int count);
     // out[j] := the rounded, limited sum of taps applied to rows[t][j], j < count.
     void (*vertical)(const float* const* rows, const float* taps, int tapCount, uint8_t* out, int count);
@@ -37,6 +37,13 @@ const TFilterKernels& Kernels();
 uint8_t SharpenResult(int sum);
 int SharpenSum(int centre, int diagonals, int amount);
 void ToFloatPlain(const uint8_t* src, float* dst, int count);
+
+// The threads a filter spreads its rows over, for work of `units` (a unit: about a microsecond's worth
+// on one core): one below the size where starting threads pays, else up to the available cores.
+int FilterThreads(qint64 units);
+// Every filter on exactly this many threads, whatever the size, for tests and benchmarks that compare
+// the two paths; 0 restores the choice by size.
+void SetFilterThreads(int threads);
 
 // The toolkit's switch of a bitmap to 24 bits per pixel, keeping the stored colour bytes.
 void SetPixelFormat24(QImage& bitmap);

@@ -72,7 +72,7 @@ void HorizontalPlain(const float* src, const float* taps, int tapCount, float* o
     for (int j = 0; j < count; ++j) {
         float sum = 0;
         for (int t = 0; t < tapCount; ++t)
-            sum = FusedMultiplyAdd(src[j + BytesPerPixel * t], taps[t], sum);
+            sum = FusedMultiplyAdd(src[j + kBytesPerPixel * t], taps[t], sum);
         out[j] = std::min(sum, 255.0f);
     }
 }
@@ -137,13 +137,13 @@ ORMA_AVX2 void ToFloatAvx2(const uint8_t* src, float* dst, int count) {
 
 ORMA_AVX2 void HorizontalAvx2(const float* src, const float* taps, int tapCount, float* out, int count) {
     const __m256 limit = _mm256_set1_ps(255.0f);
-    for (int j = 0; j < count; j += BlockFloats) {
+    for (int j = 0; j < count; j += kBlockFloats) {
         __m256 acc[8];
 #pragma GCC unroll 8
         for (auto& a : acc)
             a = _mm256_setzero_ps();
         const float* s = src + j;
-        for (int t = 0; t < tapCount; ++t, s += BytesPerPixel) {
+        for (int t = 0; t < tapCount; ++t, s += kBytesPerPixel) {
             const __m256 w = _mm256_broadcast_ss(taps + t);
 #pragma GCC unroll 8
             for (int v = 0; v < 8; ++v)
@@ -157,8 +157,8 @@ ORMA_AVX2 void HorizontalAvx2(const float* src, const float* taps, int tapCount,
 
 ORMA_AVX2 void VerticalAvx2(const float* const* rows, const float* taps, int tapCount, uint8_t* out,
                             int count) {
-    alignas(32) uint8_t tail[BlockFloats];
-    for (int j = 0; j < count; j += BlockFloats) {
+    alignas(32) uint8_t tail[kBlockFloats];
+    for (int j = 0; j < count; j += kBlockFloats) {
         __m256 acc[8];
 #pragma GCC unroll 8
         for (auto& a : acc)
@@ -177,7 +177,7 @@ ORMA_AVX2 void VerticalAvx2(const float* const* rows, const float* taps, int tap
             n[v] = _mm256_cvtps_epi32(acc[v]);
         const __m256i lo = PackToBytes(n[0], n[1], n[2], n[3]);
         const __m256i hi = PackToBytes(n[4], n[5], n[6], n[7]);
-        uint8_t* dst = j + BlockFloats <= count ? out + j : tail;
+        uint8_t* dst = j + kBlockFloats <= count ? out + j : tail;
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), lo);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 32), hi);
         if (dst == tail)

@@ -160,7 +160,7 @@ QImage PngAlphaToMask(const TPngImage& png, bool cosine, float threshold, float 
         for (int x = 0; x < png.Width(); ++x) {
             // An image without alpha plane is opaque.
             const uint8_t g = MaskValue(alpha ? alpha[x] : 255, cosine, threshold, factor);
-            std::memset(dst + BytesPerPixel * x, g, BytesPerPixel);
+            std::memset(dst + kBytesPerPixel * x, g, kBytesPerPixel);
         }
     }
     return mask;
@@ -182,12 +182,12 @@ void MaskToPngAlpha(TPngImage& png, QImage& mask, int x, int y, bool useMax, TCo
         const uint8_t* maskRow = mask.constScanLine(py - y);
         uint8_t* colour = png.Scanline(py);
         for (int px = left; px < right; ++px) {
-            const uint8_t m = maskRow[BytesPerPixel * (px - x)]; // blue byte
+            const uint8_t m = maskRow[kBytesPerPixel * (px - x)]; // blue byte
             const uint8_t v = useMax ? std::max(alpha[px], m) : m;
             alpha[px] = v;
             if (tintRGB == clNone)
                 continue;
-            uint8_t* pixel = colour + BytesPerPixel * px;
+            uint8_t* pixel = colour + kBytesPerPixel * px;
             const TColor blended = BlendColors(RGBToColor(pixel[2], pixel[1], pixel[0]), tintRGB, v / 255.0);
             pixel[0] = GetBValue(blended);
             pixel[1] = GetGValue(blended);
@@ -271,7 +271,7 @@ std::unique_ptr<TPngImage> GraphicToPng(const QImage& bitmap, TTransparentMode m
     for (int y = 0; y < working.height(); ++y) {
         const uint8_t* row = working.constScanLine(y);
         for (int x = 0; x < working.width(); ++x) {
-            const uint8_t* p = row + BytesPerPixel * x;
+            const uint8_t* p = row + kBytesPerPixel * x;
             if (RGBToColor(p[2], p[1], p[0]) == key) {
                 alpha[static_cast<size_t>(y) * working.width() + x] = 0;
                 hasAlpha = true;

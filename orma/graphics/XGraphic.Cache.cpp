@@ -19,6 +19,15 @@ template <typename T> void Release(std::unique_ptr<T>& variable) {
     object.reset();
 }
 
+// The graphic cached under key, where it is of the kind T.
+template <typename T> bool TryGetAs(TGraphicCacheList& cache, const QString& key, T*& found) {
+    found = nullptr;
+    TGraphic* graphic = nullptr;
+    if (cache.TryGetValue(key, graphic))
+        found = std::get_if<T>(graphic);
+    return found != nullptr;
+}
+
 } // namespace
 
 template <typename Work> decltype(auto) TGraphicCacheList::Locked(Work&& work) {
@@ -31,42 +40,34 @@ template <typename Work> decltype(auto) TGraphicCacheList::Locked(Work&& work) {
 
 bool TGraphicCacheList::TryGetValue(const QString& key, TGraphic*& graphic) {
     return Locked([&] {
-        const auto it = items_.find(key);
-        graphic = it == items_.end() ? nullptr : it->second.get();
+        const auto it = fItems.find(key);
+        graphic = it == fItems.end() ? nullptr : it->second.get();
         return graphic != nullptr;
     });
 }
 
 void TGraphicCacheList::AddOrSetValue(const QString& key, TGraphic graphic) {
-    Locked([&] { items_[key] = std::make_unique<TGraphic>(std::move(graphic)); });
+    Locked([&] { fItems[key] = std::make_unique<TGraphic>(std::move(graphic)); });
 }
 
 void TGraphicCacheList::Add(const QString& key, TGraphic graphic) {
     Locked([&] {
-        if (items_.contains(key))
+        if (fItems.contains(key))
             throw std::invalid_argument("Duplicates not allowed");
-        items_.emplace(key, std::make_unique<TGraphic>(std::move(graphic)));
+        fItems.emplace(key, std::make_unique<TGraphic>(std::move(graphic)));
     });
 }
 
 bool TGraphicCacheList::TryGetPngImage(const QString& key, TPngImage*& png) {
-    png = nullptr;
-    TGraphic* graphic = nullptr;
-    if (TryGetValue(key, graphic))
-        png = std::get_if<TPngImage>(graphic);
-    return png != nullptr;
+    return TryGetAs(*this, key, png);
 }
 
 bool TGraphicCacheList::TryGetBitmap(const QString& key, QImage*& bitmap) {
-    bitmap = nullptr;
-    TGraphic* graphic = nullptr;
-    if (TryGetValue(key, graphic))
-        bitmap = std::get_if<QImage>(graphic);
-    return bitmap != nullptr;
+    return TryGetAs(*this, key, bitmap);
 }
 
 int TGraphicCacheList::Count() {
-    return Locked([&] { return static_cast<int>(items_.size()); });
+    return Locked([&] { return static_cast<int>(fItems.size()); });
 }
 
 TGraphicCacheList* GraphicCache() {

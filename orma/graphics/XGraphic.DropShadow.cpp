@@ -14,7 +14,7 @@ namespace orma {
 
 namespace {
 
-struct TileLayout {
+struct TTileLayout {
     bool corner; // drawn at its own size; strips are stretched along their side
     bool horizontalStrip;
     int offsetX; // in units of the radius
@@ -23,7 +23,7 @@ struct TileLayout {
 
 // Indexed like the tiles: 0 bottom-left, 1 bottom strip, 2 bottom-right, 3 right strip, 4 top-right,
 // 5 top strip, 6 top-left, 7 left strip.
-constexpr std::array<TileLayout, TDropShadow::TileCount> Layouts = {{
+constexpr std::array<TTileLayout, TDropShadow::kTileCount> kLayouts = {{
     {true, false, 0, 1},
     {false, true, 1, 1},
     {true, false, 1, 1},
@@ -96,7 +96,7 @@ void TDropShadow::SetColor(TColor value) {
 }
 
 const TPngImage* TDropShadow::Tile(int index) const {
-    if (index < 0 || index >= TileCount)
+    if (index < 0 || index >= kTileCount)
         return nullptr;
     return fPngArray[static_cast<size_t>(index)].get();
 }
@@ -104,8 +104,8 @@ const TPngImage* TDropShadow::Tile(int index) const {
 void TDropShadow::BuildShadowImages(int radius) {
     Clear();
     fTileRadius = radius;
-    for (int i = 0; i < TileCount; ++i) {
-        const TileLayout& layout = Layouts[static_cast<size_t>(i)];
+    for (int i = 0; i < kTileCount; ++i) {
+        const TTileLayout& layout = kLayouts[static_cast<size_t>(i)];
         const int width = layout.corner || !layout.horizontalStrip ? radius : 1;
         const int height = layout.corner || layout.horizontalStrip ? radius : 1;
         fPngArray[static_cast<size_t>(i)] =

@@ -132,7 +132,7 @@ TColor ContrastColor(TColor color, double factor, float threshold) {
 
 namespace {
 
-constexpr int MaxGlossHeight = 128;
+constexpr int kMaxGlossHeight = 128;
 
 QString GlossKey(TColor base, TColor gloss, int height) {
     if (gloss == clWhite)
@@ -171,7 +171,7 @@ QImage CachedGlossColumn(TColor base, TColor gloss, int height) {
 
 void DrawGlossGradient(QPainter& canvas, const QRect& rect, TColor color, float factor) {
     const TColor base = ColorToRGB(FromQColor(canvas.brush().color()));
-    const int height = std::min(MaxGlossHeight, rect.height());
+    const int height = std::min(kMaxGlossHeight, rect.height());
     TColor gloss = clWhite;
     if (!(color == clWhite && factor == 1)) {
         factor = std::min(std::max(factor, 0.0f), 1.0f);

@@ -71,7 +71,7 @@ public:
 
 private:
     template <typename Work> decltype(auto) Locked(Work&& work);
-    std::unordered_map<QString, std::unique_ptr<TGraphic>> items_;
+    std::unordered_map<QString, std::unique_ptr<TGraphic>> fItems;
 };
 
 // The process's cache, or null outside its start-up and end steps.
@@ -101,7 +101,7 @@ void DrawGlossGradient(QPainter& canvas, const QRect& rect, TColor color, float 
 // tiles made once per parameter set (corners drawn at their size, one-pixel strips stretched).
 class TDropShadow {
 public:
-    static constexpr int TileCount = 8;
+    static constexpr int kTileCount = 8;
 
     TDropShadow() = default;
     ~TDropShadow() { Clear(); }
@@ -149,7 +149,7 @@ private:
     void DrawShadowTileAtDevicePixels(QPainter& canvas, int index, const QRect& target,
                                       TColor backGroudColor) const;
 
-    std::array<std::unique_ptr<TPngImage>, TileCount> fPngArray;
+    std::array<std::unique_ptr<TPngImage>, kTileCount> fPngArray;
     int fTileRadius = 0;
     int fRadius = 20;
     bool fCosinusFull = false;

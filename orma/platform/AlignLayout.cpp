@@ -1,8 +1,13 @@
 #include "orma/platform/AlignLayout.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFrame>
+#include <QLayout>
+#include <QResizeEvent>
+#include <QStyle>
 #include <algorithm>
+#include <utility>
 
 namespace orma {
 namespace {
@@ -44,21 +49,48 @@ bool IsUnaligned(TAlign align) {
     return align == TAlign::alNone || align == TAlign::alCustom;
 }
 
-// The panel's visible child widgets (own windows excluded), in child order.
+bool LayoutHolds(const QLayout* layout, const QWidget* child) {
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (item->widget() == child)
+            return true;
+        if (const QLayout* inner = item->layout(); inner && LayoutHolds(inner, child))
+            return true;
+    }
+    return false;
+}
+
+// The panel's visible child widgets that the alignment places (own windows and the widgets of its Qt
+// layout excluded), in child order.
 QList<QWidget*> VisibleChildren(const QWidget* owner) {
     QList<QWidget*> result;
     for (QObject* object : owner->children())
         if (object->isWidgetType())
-            if (auto* child = static_cast<QWidget*>(object); !child->isWindow() && !child->isHidden())
+            if (auto* child = static_cast<QWidget*>(object);
+                !child->isWindow() && !child->isHidden() && !IsInQtLayout(owner, child))
                 result.append(child);
     return result;
 }
 
-// The children of one alignment, the one nearest to the aligned edge first, ties in child order.
+// The height a Qt layout needs when it is `width` wide, its own margins included.
+int QtLayoutHeight(const QLayout* layout, int width) {
+    return layout->hasHeightForWidth() ? layout->heightForWidth(width) : layout->sizeHint().height();
+}
+
+// The side a child goes to on the screen: in a right-to-left panel left and right swap, as Qt's
+// layouts mirror.
+TAlign VisualAlign(const QWidget* owner, TAlign align) {
+    if (!owner->isRightToLeft())
+        return align;
+    return align == TAlign::alLeft ? TAlign::alRight : align == TAlign::alRight ? TAlign::alLeft : align;
+}
+
+// The children that go to one side (VisualAlign), the one nearest to that edge first, ties in child
+// order.
 QList<QWidget*> ChildrenAligned(const QWidget* owner, TAlign align) {
     QList<QWidget*> result;
     for (QWidget* child : VisibleChildren(owner))
-        if (WidgetAlign(child) == align)
+        if (VisualAlign(owner, WidgetAlign(child)) == align)
             result.append(child);
     auto edgeDistance = [align](const QWidget* w) {
         switch (align) {
@@ -81,10 +113,34 @@ QList<QWidget*> ChildrenAligned(const QWidget* owner, TAlign align) {
 
 } // namespace
 
+TAlignment AlignmentFromQt(Qt::Alignment alignment) {
+    if (alignment & Qt::AlignRight)
+        return taRightJustify;
+    if (alignment & Qt::AlignHCenter)
+        return taCenter;
+    return taLeftJustify;
+}
+
+Qt::Alignment AlignmentToQt(TAlignment alignment) {
+    switch (alignment) {
+    case taRightJustify:
+        return Qt::AlignRight;
+    case taCenter:
+        return Qt::AlignHCenter;
+    default:
+        return Qt::AlignLeft;
+    }
+}
+
 bool IsPanelBased(const QObject* object) {
     const QMetaObject* meta = object->metaObject();
     return meta == &QWidget::staticMetaObject || meta == &QFrame::staticMetaObject ||
            meta->indexOfClassInfo("PanelBased") >= 0;
+}
+
+bool IsInQtLayout(const QWidget* owner, const QWidget* child) {
+    const QLayout* layout = owner->layout();
+    return layout && LayoutHolds(layout, child);
 }
 
 TAlign WidgetAlign(const QWidget* widget) {
@@ -97,63 +153,13 @@ void SetWidgetAlign(QWidget* widget, TAlign align) {
         return;
     widget->setProperty(kAlignProperty, static_cast<int>(align));
     widget->updateGeometry();
-    if (QWidget* container = widget->parentWidget(); container && container->layout())
+    if (auto* panel = qobject_cast<TAlignPanel*>(widget->parentWidget()))
+        panel->Realign();
+    else if (QWidget* container = widget->parentWidget(); container && container->layout())
         container->layout()->invalidate();
 }
 
 // ---- TAlignLayout ----
-
-TAlignLayout::TAlignLayout(TAlignPanel* owner) : QLayout(owner), owner_(owner) {
-    setContentsMargins(0, 0, 0, 0);
-    setSpacing(0);
-    // The owner's size is the panel's business (AutoSize), not a minimum forced by the layout.
-    setSizeConstraint(QLayout::SetNoConstraint);
-}
-
-void TAlignLayout::addItem(QLayoutItem* item) {
-    // addWidget has already made the widget a child, which is all that placing it needs.
-    delete item;
-    invalidate();
-}
-
-int TAlignLayout::count() const {
-    return 0;
-}
-
-QLayoutItem* TAlignLayout::itemAt(int) const {
-    return nullptr;
-}
-
-QLayoutItem* TAlignLayout::takeAt(int) {
-    return nullptr;
-}
-
-QSize TAlignLayout::sizeHint() const {
-    const int width = owner_->AutoSize() && owner_->AutoSizesWidth() ? ContentWidth() : owner_->width();
-    return {width, owner_->AutoSize() ? ContentHeight(width) : owner_->height()};
-}
-
-QSize TAlignLayout::minimumSize() const {
-    return {0, 0};
-}
-
-bool TAlignLayout::hasHeightForWidth() const {
-    return owner_->AutoSize();
-}
-
-int TAlignLayout::heightForWidth(int width) const {
-    return ContentHeight(width);
-}
-
-Qt::Orientations TAlignLayout::expandingDirections() const {
-    return {};
-}
-
-void TAlignLayout::setGeometry(const QRect& rect) {
-    QLayout::setGeometry(rect);
-    if (!owner_->AlignDisabled())
-        PlaceChildren();
-}
 
 namespace {
 
@@ -192,6 +198,9 @@ int TAlignLayout::ContentHeight(int width) const {
             break;
         }
     }
+    // The Qt layout fills the middle, beside the left and right aligned children.
+    if (const QLayout* layout = owner_->layout())
+        beside = std::max(beside, QtLayoutHeight(layout, std::max(0, clientWidth - sideWidth)));
     return std::max(stacked + beside, unalignedBottom) + in.top + in.bottom;
 }
 
@@ -209,10 +218,12 @@ int TAlignLayout::ContentWidth() const {
             across = std::max(across, panel->AlignLayout()->ContentWidth());
         }
     }
-    return std::max({sides, across, unalignedRight}) + in.left + in.right;
+    const QLayout* layout = owner_->layout();
+    const int middle = layout ? layout->sizeHint().width() : 0;
+    return std::max({sides + middle, across, unalignedRight}) + in.left + in.right;
 }
 
-void TAlignLayout::PlaceChildren() {
+QRect TAlignLayout::PlaceChildren() const {
     QRect client = owner_->ClientRect();
     auto visibleWith = [this](TAlign align) { return ChildrenAligned(owner_, align); };
     for (QWidget* child : visibleWith(TAlign::alTop)) {
@@ -236,26 +247,28 @@ void TAlignLayout::PlaceChildren() {
         child->setGeometry(client.right() + 1 - w, client.top(), w, middleHeight);
         client.setRight(client.right() - w);
     }
+    const QRect middle(client.left(), client.top(), std::max(0, client.width()), middleHeight);
     for (QWidget* child : visibleWith(TAlign::alClient))
-        child->setGeometry(client.left(), client.top(), std::max(0, client.width()), middleHeight);
+        child->setGeometry(middle);
     for (TAlign align : {TAlign::alNone, TAlign::alCustom})
         for (QWidget* child : visibleWith(align))
             if (AsAutoSizingPanel(child))
                 child->resize(UnalignedSize(child));
+    return middle;
 }
 
 // ---- TAlignPanel ----
 
-TAlignPanel::TAlignPanel(QWidget* parent) : QWidget(parent), layout_(new TAlignLayout(this)) {}
+TAlignPanel::TAlignPanel(QWidget* parent) : QWidget(parent) {}
 
 void TAlignPanel::SetAlign(TAlign value) {
     SetWidgetAlign(this, value);
 }
 
 void TAlignPanel::SetAutoSize(bool value) {
-    if (fAutoSize == value)
+    if (autoSize_ == value)
         return;
-    fAutoSize = value;
+    autoSize_ = value;
     Realign();
 }
 
@@ -265,40 +278,95 @@ bool TAlignPanel::AutoSizesWidth() const {
 }
 
 void TAlignPanel::DisableAlign() {
-    ++fAlignDisableCount;
+    ++alignDisableCount_;
 }
 
 void TAlignPanel::EnableAlign() {
-    if (fAlignDisableCount == 0 || --fAlignDisableCount > 0)
+    if (alignDisableCount_ == 0 || --alignDisableCount_ > 0)
         return;
-    Realign();
-    layout_->activate();
+    RealignNow();
     ApplyOwnAutoSize();
 }
 
 void TAlignPanel::Realign() {
-    layout_->invalidate();
+    // Posted requests of one panel are merged into one: many changes place the children once.
+    QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
     updateGeometry();
 }
 
+void TAlignPanel::RealignNow() {
+    if (!AlignDisabled() && !placing_) {
+        placing_ = true;
+        const QRect middle = layout_.PlaceChildren();
+        PlaceQtLayout(middle);
+        placing_ = false;
+    }
+    updateGeometry();
+}
+
+void TAlignPanel::PlaceQtLayout(const QRect& middle) {
+    QLayout* layout = this->layout();
+    if (!layout) {
+        if (std::exchange(hadQtLayout_, false))
+            setContentsMargins(0, 0, 0, 0);
+        return;
+    }
+    hadQtLayout_ = true;
+    // Qt lays out in the contents rectangle too (on a resize, on a request of the layout's own): the
+    // margins keep that rectangle where the alignment puts the layout, so that both agree.
+    const QMargins margins(middle.left(), middle.top(), width() - middle.left() - middle.width(),
+                           height() - middle.top() - middle.height());
+    if (contentsMargins() != margins)
+        setContentsMargins(margins);
+    layout->setGeometry(middle);
+}
+
 QRect TAlignPanel::ClientRectOf(QRect whole) const {
-    AdjustClientRect(whole);
-    return whole;
+    QRect client = whole;
+    AdjustClientRect(client);
+    // Insets given for the left side belong to the right in a right-to-left panel.
+    return QStyle::visualRect(layoutDirection(), whole, client);
 }
 
 void TAlignPanel::AdjustClientRect(QRect&) const {}
+
+QSize TAlignPanel::sizeHint() const {
+    // With a Qt layout the panel tells its content's size, as a QWidget with a layout does.
+    const bool fromContent = autoSize_ || layout();
+    const int w = fromContent && AutoSizesWidth() ? layout_.ContentWidth() : width();
+    return {w, fromContent ? layout_.ContentHeight(w) : height()};
+}
+
+QSize TAlignPanel::minimumSizeHint() const {
+    return {0, 0};
+}
+
+bool TAlignPanel::hasHeightForWidth() const {
+    return autoSize_ || layout();
+}
+
+int TAlignPanel::heightForWidth(int width) const {
+    return layout_.ContentHeight(width);
+}
 
 bool TAlignPanel::event(QEvent* event) {
     const bool handled = QWidget::event(event);
     switch (event->type()) {
     case QEvent::ChildAdded:
     case QEvent::ChildRemoved:
-        // Children take part by being children; the layout has to hear of them.
-        if (static_cast<QChildEvent*>(event)->child()->isWidgetType())
-            layout_->invalidate();
+        // Children take part by being children, a Qt layout by being set: either way, place again.
+        Realign();
         break;
     case QEvent::LayoutRequest:
+        RealignNow();
         ApplyOwnAutoSize();
+        break;
+    case QEvent::Show:
+        RealignNow();
+        break;
+    case QEvent::LayoutDirectionChange:
+        Realign();
+        update();
         break;
     default:
         break;
@@ -306,11 +374,18 @@ bool TAlignPanel::event(QEvent* event) {
     return handled;
 }
 
+void TAlignPanel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    RealignNow();
+}
+
 void TAlignPanel::ApplyOwnAutoSize() {
-    if (!fAutoSize || (parentWidget() && parentWidget()->layout()))
+    // A container that places the panel (another aligning panel, or a Qt layout) sizes it.
+    QWidget* parent = parentWidget();
+    if (!autoSize_ || (parent && (qobject_cast<TAlignPanel*>(parent) || parent->layout())))
         return;
-    const int w = AutoSizesWidth() ? layout_->ContentWidth() : width();
-    const QSize wanted(w, layout_->ContentHeight(w));
+    const int w = AutoSizesWidth() ? layout_.ContentWidth() : width();
+    const QSize wanted(w, layout_.ContentHeight(w));
     if (wanted != size())
         resize(wanted);
 }

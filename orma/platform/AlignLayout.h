@@ -12,7 +12,6 @@
 // it answers heightForWidth (auto-sizing panels, labels), else its current height (an edit field).
 // Every child widget of the panel takes part; among children of one alignment the nearer one to
 // the aligned edge comes first (then child order), as the toolkit kept them.
-#include <QLayout>
 #include <QWidget>
 
 namespace orma {
@@ -21,6 +20,12 @@ enum class TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom
 
 // The toolkit's text alignment values.
 enum TAlignment : int { taLeftJustify = 0, taRightJustify = 1, taCenter = 2 };
+
+// Qt's horizontal alignment as the toolkit's and back: Qt::AlignRight (Qt::AlignTrailing) is
+// right-justified, Qt::AlignHCenter centred, anything else (Qt::AlignLeft, Qt::AlignJustify, none)
+// left-justified. The vertical part plays no part.
+[[nodiscard]] TAlignment AlignmentFromQt(Qt::Alignment alignment);
+[[nodiscard]] Qt::Alignment AlignmentToQt(TAlignment alignment);
 
 // A control built on the toolkit's panel (class info "PanelBased", which derived classes inherit):
 // the aligning panels and the auto-size label. Plain containers (QWidget, QFrame) stand for the
@@ -34,36 +39,35 @@ void SetWidgetAlign(QWidget* widget, TAlign align);
 
 class TAlignPanel;
 
-// The layout of a TAlignPanel; created by the panel itself. It holds no items: the panel's child
-// widgets are its items (widgets added through addWidget become children and take part the same way).
-class TAlignLayout final : public QLayout {
-    Q_OBJECT
-public:
-    explicit TAlignLayout(TAlignPanel* owner);
+// Whether child is placed by a Qt layout set on owner (directly or in a nested layout): such a child
+// belongs to that layout, not to the alignment, whatever its Align says.
+[[nodiscard]] bool IsInQtLayout(const QWidget* owner, const QWidget* child);
 
-    void addItem(QLayoutItem* item) override;
-    [[nodiscard]] int count() const override;
-    [[nodiscard]] QLayoutItem* itemAt(int index) const override;
-    [[nodiscard]] QLayoutItem* takeAt(int index) override;
-    [[nodiscard]] QSize sizeHint() const override;
-    [[nodiscard]] QSize minimumSize() const override;
-    [[nodiscard]] bool hasHeightForWidth() const override;
-    [[nodiscard]] int heightForWidth(int width) const override;
-    [[nodiscard]] Qt::Orientations expandingDirections() const override;
-    void setGeometry(const QRect& rect) override;
+// The alignment of a TAlignPanel's children; the panel makes it and drives it. It is no QLayout: a
+// Qt layout set on the panel (setLayout) is the panel's own, and the alignment gives it the part of
+// the client area that the aligned children leave (where a client-aligned child would go).
+class TAlignLayout {
+public:
+    explicit TAlignLayout(TAlignPanel* owner) : owner_(owner) {}
 
     // The size the owner needs around its visible children when it is `width` wide.
     [[nodiscard]] int ContentHeight(int width) const;
     // The width the owner needs around its visible children (auto width).
     [[nodiscard]] int ContentWidth() const;
+    // Places the aligned children and resizes unaligned auto-sizing panels; returns the middle of the
+    // client area that they leave (where client-aligned children and the Qt layout go).
+    QRect PlaceChildren() const;
 
 private:
-    void PlaceChildren();
-
     TAlignPanel* owner_;
 };
 
 // Base of the containers that align their children (bands, collapse panels).
+//
+// Two ways to place children, side by side: the toolkit's alignment (SetWidgetAlign(child,
+// TAlign::alTop) and so on, above), and an ordinary Qt layout set on the panel
+// (panel->setLayout(new QVBoxLayout)), which lays out its widgets in the client area (below a collapse
+// panel's header, inside a band's border) and, with AutoSize, counts for the panel's size.
 class TAlignPanel : public QWidget {
     Q_OBJECT
     Q_CLASSINFO("PanelBased", "true")
@@ -75,7 +79,7 @@ public:
     [[nodiscard]] TAlign Align() const { return WidgetAlign(this); }
     virtual void SetAlign(TAlign value);
 
-    [[nodiscard]] bool AutoSize() const { return fAutoSize; }
+    [[nodiscard]] bool AutoSize() const { return autoSize_; }
     virtual void SetAutoSize(bool value);
     // Auto size changes the width too unless the panel is stretched across (top or bottom aligned).
     [[nodiscard]] bool AutoSizesWidth() const;
@@ -84,29 +88,42 @@ public:
     // last EnableAlign places them at once.
     void DisableAlign();
     void EnableAlign();
-    [[nodiscard]] bool AlignDisabled() const { return fAlignDisableCount > 0; }
-    // Asks for the children to be placed again (and the automatic size to be recomputed).
+    [[nodiscard]] bool AlignDisabled() const { return alignDisableCount_ > 0; }
+    // Asks for the children to be placed again (and the automatic size to be recomputed), soon.
     void Realign();
+    // Places the children now.
+    void RealignNow();
 
     // The area the aligned children share, in the panel's own coordinates.
     [[nodiscard]] QRect ClientRect() const { return ClientRectOf(rect()); }
     [[nodiscard]] QRect ClientRectOf(QRect whole) const;
 
-    [[nodiscard]] TAlignLayout* AlignLayout() const { return layout_; }
+    [[nodiscard]] const TAlignLayout* AlignLayout() const { return &layout_; }
+
+    // Sizes from the content: with AutoSize the size around the children, else the current size.
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+    [[nodiscard]] bool hasHeightForWidth() const override;
+    [[nodiscard]] int heightForWidth(int width) const override;
 
 protected:
     // Narrows `rect` (the panel's whole rectangle) to the client area; the default keeps it whole.
     virtual void AdjustClientRect(QRect& rect) const;
 
     bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // Resizes the panel itself to its automatic size when no layout of its parent does it.
+    // Resizes the panel itself to its automatic size when no container places it.
     void ApplyOwnAutoSize();
+    // Lays out the Qt layout, if one is set, in `middle`.
+    void PlaceQtLayout(const QRect& middle);
 
-    TAlignLayout* layout_;
-    bool fAutoSize = false;
-    int fAlignDisableCount = 0;
+    TAlignLayout layout_{this};
+    bool autoSize_ = false;
+    int alignDisableCount_ = 0;
+    bool placing_ = false;
+    bool hadQtLayout_ = false;
 };
 
 } // namespace orma

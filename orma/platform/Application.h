@@ -21,6 +21,7 @@ struct TErrorReport {
 // The language of the program's texts, which the standard dialogs and the web pages it shows follow.
 [[nodiscard]] QLocale InterfaceLocale();
 
+// The program's application object: escaping exceptions go to SetErrorDisplay's display.
 class TApplication : public QApplication {
     Q_OBJECT
 public:

@@ -138,8 +138,9 @@ void TakeOverOwnerAndMode(const TOriginal& original, const TNativeFile& temp, co
             FailStep(QStringLiteral("Cannot give the new content of %1 its owner").arg(Quoted(fileName)),
                      errno);
         // Only a privileged process may give a file away. The group is kept where the process belongs
-        // to it; otherwise the new file belongs to the user and group who rewrote it.
-        static_cast<void>(::fchown(fd, static_cast<uid_t>(-1), original.facts.st_gid));
+        // to it; otherwise the new file belongs to the user and group who rewrote it, which is no failure
+        // (the variable, since glibc's fortified fchown may not be ignored by a cast).
+        [[maybe_unused]] const int groupKept = ::fchown(fd, static_cast<uid_t>(-1), original.facts.st_gid);
     }
     if (::fchmod(fd, original.facts.st_mode & 07777) != 0)
         FailStep(QStringLiteral("Cannot give the new content of %1 its permissions").arg(Quoted(fileName)),

@@ -72,9 +72,11 @@ qint64 RunSerial(QIODevice& in, QIODevice& out, const TBlockPlan& plan, const TP
     return done;
 }
 
-// The blocks pass through the ring in order: read (by the I/O thread when reading ahead, else by the
-// caller), transformed by the caller, written by the I/O thread. Three counters under one lock say how
-// far each step has come; a buffer is free again once its block is written.
+// The blocks pass through the ring in order: read (by the reading thread when reading ahead, else by
+// the caller), transformed by the caller, written by the writing thread. Reading and writing have a
+// thread each, so neither waits for the other (on a memory file system each costs about as much as
+// the transform). Three counters under one lock say how far each step has come; a buffer is free
+// again once its block is written.
 class TPipeline {
 public:
     TPipeline(QIODevice& in, QIODevice& out, const TBlockPlan& plan, bool readAhead)
@@ -84,14 +86,17 @@ public:
     }
 
     qint64 Run(const TPipelineSteps& steps) {
-        std::thread io([this] { IoLoop(); });
+        std::thread writer([this] { IoLoop(&TPipeline::WriteStep); });
+        std::thread reader;
         try {
+            if (readAhead_)
+                reader = std::thread([this] { IoLoop(&TPipeline::ReadStep); });
             const qint64 done = TransformAll(steps);
             WaitFor([&] { return written_ == plan_.Count(); });
-            Stop(io);
+            Stop(writer, reader);
             return done;
         } catch (...) {
-            Stop(io);
+            Stop(writer, reader);
             throw;
         }
     }
@@ -127,7 +132,7 @@ private:
         return buffer;
     }
 
-    // Waits until the condition holds; an error of the I/O thread is thrown here instead.
+    // Waits until the condition holds; an error of an I/O thread is thrown here instead.
     template <typename Condition> void WaitFor(Condition condition) {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [&] { return ioError_ || condition(); });
@@ -135,21 +140,23 @@ private:
             std::rethrow_exception(ioError_);
     }
 
-    void Stop(std::thread& io) {
+    void Stop(std::thread& writer, std::thread& reader) {
         {
             const std::lock_guard lock(mutex_);
             stop_ = true;
         }
         changed_.notify_all();
-        io.join();
+        writer.join();
+        if (reader.joinable())
+            reader.join();
     }
 
     [[nodiscard]] bool HasFreeBuffer() const { return read_ < plan_.Count() && read_ < written_ + kBuffers; }
     [[nodiscard]] TBuffer& BufferOf(qint64 i) { return buffers_[static_cast<size_t>(i % kBuffers)]; }
 
-    void IoLoop() {
+    void IoLoop(bool (TPipeline::*step)()) {
         try {
-            while (IoStep()) {
+            while ((this->*step)()) {
             }
         } catch (...) {
             {
@@ -160,28 +167,41 @@ private:
         }
     }
 
-    // Reads or writes one block; false when there is nothing more to do.
-    bool IoStep() {
+    // Reads the next block into a free buffer; false when there is nothing more to read.
+    bool ReadStep() {
         std::unique_lock lock(mutex_);
-        const auto canRead = [&] { return readAhead_ && HasFreeBuffer(); };
-        changed_.wait(
-            lock, [&] { return stop_ || written_ == plan_.Count() || written_ < transformed_ || canRead(); });
-        if (stop_ || written_ == plan_.Count())
+        changed_.wait(lock, [&] { return stop_ || ioError_ || read_ == plan_.Count() || HasFreeBuffer(); });
+        if (stop_ || ioError_ || read_ == plan_.Count())
             return false;
-        // The caller waiting for its next block goes first; otherwise the oldest buffer is freed.
-        const bool read = canRead() && (read_ == transformed_ || written_ == transformed_);
-        const qint64 i = read ? read_ : written_;
+        const qint64 i = read_;
         lock.unlock();
         TBuffer& buffer = BufferOf(i);
-        if (read)
-            buffer.length = ReadFully(in_, buffer.data.get(), plan_.End(i) - plan_.Begin(i));
-        else
-            WriteAll(out_, buffer.data.get(), buffer.length);
-        lock.lock();
-        ++(read ? read_ : written_);
-        lock.unlock();
-        changed_.notify_all();
+        buffer.length = ReadFully(in_, buffer.data.get(), plan_.End(i) - plan_.Begin(i));
+        Advance(read_);
         return true;
+    }
+
+    // Writes the oldest transformed block; false when every block is written.
+    bool WriteStep() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(
+            lock, [&] { return stop_ || ioError_ || written_ == plan_.Count() || written_ < transformed_; });
+        if (stop_ || ioError_ || written_ == plan_.Count())
+            return false;
+        const qint64 i = written_;
+        lock.unlock();
+        const TBuffer& buffer = BufferOf(i);
+        WriteAll(out_, buffer.data.get(), buffer.length);
+        Advance(written_);
+        return true;
+    }
+
+    void Advance(qint64& counter) {
+        {
+            const std::lock_guard lock(mutex_);
+            ++counter;
+        }
+        changed_.notify_all();
     }
 
     QIODevice& in_;

@@ -8,19 +8,19 @@
 namespace orma {
 
 TCaretBlinkTimeout::TCaretBlinkTimeout(std::chrono::milliseconds timeout)
-    : fFlashTime(QGuiApplication::styleHints()->cursorFlashTime()) {
-    fTimeout.setSingleShot(true);
-    fTimeout.setInterval(timeout);
+    : flashTime_(QGuiApplication::styleHints()->cursorFlashTime()) {
+    timeout_.setSingleShot(true);
+    timeout_.setInterval(timeout);
     // A flash time of 0 is a steady caret; the line edits follow the change at once.
-    connect(&fTimeout, &QTimer::timeout, this, [] { QGuiApplication::styleHints()->setCursorFlashTime(0); });
+    connect(&timeout_, &QTimer::timeout, this, [] { QGuiApplication::styleHints()->setCursorFlashTime(0); });
     QCoreApplication::instance()->installEventFilter(this);
-    fTimeout.start();
+    timeout_.start();
 }
 
 TCaretBlinkTimeout::~TCaretBlinkTimeout() {
     if (QCoreApplication* app = QCoreApplication::instance())
         app->removeEventFilter(this);
-    QGuiApplication::styleHints()->setCursorFlashTime(fFlashTime);
+    QGuiApplication::styleHints()->setCursorFlashTime(flashTime_);
 }
 
 bool TCaretBlinkTimeout::eventFilter(QObject* watched, QEvent* event) {
@@ -38,8 +38,8 @@ bool TCaretBlinkTimeout::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TCaretBlinkTimeout::Blink() {
-    QGuiApplication::styleHints()->setCursorFlashTime(fFlashTime);
-    fTimeout.start();
+    QGuiApplication::styleHints()->setCursorFlashTime(flashTime_);
+    timeout_.start();
 }
 
 } // namespace orma

@@ -9,12 +9,13 @@
 
 namespace orma {
 
+// Stops the carets' blinking after `timeout` without input, for as long as it lives.
 class TCaretBlinkTimeout final : public QObject {
 public:
-    static constexpr std::chrono::milliseconds DefaultTimeout{5000};
+    static constexpr std::chrono::milliseconds kDefaultTimeout{5000};
 
     // Watches the whole application's input from now on.
-    explicit TCaretBlinkTimeout(std::chrono::milliseconds timeout = DefaultTimeout);
+    explicit TCaretBlinkTimeout(std::chrono::milliseconds timeout = kDefaultTimeout);
     // Restores the blinking.
     ~TCaretBlinkTimeout() override;
     TCaretBlinkTimeout(const TCaretBlinkTimeout&) = delete;
@@ -26,8 +27,8 @@ protected:
 private:
     void Blink();
 
-    int fFlashTime; // the system's blink period
-    QTimer fTimeout;
+    int flashTime_; // the system's blink period
+    QTimer timeout_;
 };
 
 } // namespace orma

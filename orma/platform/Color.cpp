@@ -8,80 +8,93 @@
 namespace orma {
 namespace {
 
-constexpr int SystemColorCount = 31;
+constexpr int kSystemColorCount = 31;
 
 // The system's default colours (index = low byte of the system colour value), used for the
 // colours that have no palette role.
-constexpr std::array<uint32_t, SystemColorCount> WindowsDefaultsRGB = {
+constexpr std::array<uint32_t, kSystemColorCount> kWindowsDefaultsRGB = {
     0xC8C8C8, 0x000000, 0x99B4D1, 0xBFCDDB, 0xF0F0F0, 0xFFFFFF, 0x646464, 0x000000,
     0x000000, 0x000000, 0xB4B4B4, 0xF4F7FC, 0xABABAB, 0x0078D7, 0xFFFFFF, 0xF0F0F0,
     0xA0A0A0, 0x6D6D6D, 0x000000, 0x000000, 0xFFFFFF, 0x696969, 0xE3E3E3, 0x000000,
     0xFFFFE1, 0xB5B5B5, 0x0066CC, 0xB9D1EA, 0xD7E4F2, 0x3399FF, 0xF0F0F0};
 
-struct PaletteRole {
+struct TPaletteRole {
     QPalette::ColorGroup group;
     QPalette::ColorRole role;
 };
 
-std::optional<PaletteRole> RoleOf(int index) {
+std::optional<TPaletteRole> RoleOf(int index) {
     switch (index) {
     case 4:  // menu
     case 30: // menu bar
-        return PaletteRole{QPalette::Active, QPalette::Window};
+        return TPaletteRole{QPalette::Active, QPalette::Window};
     case 5:
-        return PaletteRole{QPalette::Active, QPalette::Base};
+        return TPaletteRole{QPalette::Active, QPalette::Base};
     case 7: // menu text
     case 8:
-        return PaletteRole{QPalette::Active, QPalette::WindowText};
+        return TPaletteRole{QPalette::Active, QPalette::WindowText};
     case 13:
-        return PaletteRole{QPalette::Active, QPalette::Highlight};
+        return TPaletteRole{QPalette::Active, QPalette::Highlight};
     case 14:
-        return PaletteRole{QPalette::Active, QPalette::HighlightedText};
-    case 15:
-        return PaletteRole{QPalette::Active, QPalette::Button};
+        return TPaletteRole{QPalette::Active, QPalette::HighlightedText};
+    case 15: // button face: the background of dialogs and panels
+        return TPaletteRole{QPalette::Active, QPalette::Window};
     case 16:
-        return PaletteRole{QPalette::Active, QPalette::Dark};
+        return TPaletteRole{QPalette::Active, QPalette::Dark};
     case 17:
-        return PaletteRole{QPalette::Disabled, QPalette::WindowText};
+        return TPaletteRole{QPalette::Disabled, QPalette::WindowText};
     case 18:
-        return PaletteRole{QPalette::Active, QPalette::ButtonText};
+        return TPaletteRole{QPalette::Active, QPalette::ButtonText};
     case 20:
-        return PaletteRole{QPalette::Active, QPalette::Light};
+        return TPaletteRole{QPalette::Active, QPalette::Light};
     case 21:
-        return PaletteRole{QPalette::Active, QPalette::Shadow};
+        return TPaletteRole{QPalette::Active, QPalette::Shadow};
     case 22:
-        return PaletteRole{QPalette::Active, QPalette::Midlight};
+        return TPaletteRole{QPalette::Active, QPalette::Midlight};
     case 23:
-        return PaletteRole{QPalette::Active, QPalette::ToolTipText};
+        return TPaletteRole{QPalette::Active, QPalette::ToolTipText};
     case 24:
-        return PaletteRole{QPalette::Active, QPalette::ToolTipBase};
+        return TPaletteRole{QPalette::Active, QPalette::ToolTipBase};
     case 26:
-        return PaletteRole{QPalette::Active, QPalette::Link};
+        return TPaletteRole{QPalette::Active, QPalette::Link};
     default:
         return std::nullopt;
     }
 }
 
-TColor SystemColorToRGB(int index) {
-    if (index >= SystemColorCount)
+// palette: null for the application's (none without an application object).
+TColor SystemColorToRGB(int index, const QPalette* palette) {
+    if (index >= kSystemColorCount)
         return clBlack; // the system answers 0 for an unknown index
-    if (const auto role = RoleOf(index); role && qGuiApp)
-        return FromQColor(QGuiApplication::palette().color(role->group, role->role));
-    const uint32_t rgb = WindowsDefaultsRGB[static_cast<size_t>(index)];
+    if (const auto role = RoleOf(index); role && (palette || qGuiApp))
+        return FromQColor((palette ? *palette : QGuiApplication::palette()).color(role->group, role->role));
+    const uint32_t rgb = kWindowsDefaultsRGB[static_cast<size_t>(index)];
     return RGBToColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+}
+
+QColor PaintColor(TColor color, const QPalette* palette) {
+    if (color == clNone)
+        return QColor(Qt::transparent);
+    const TColor rgb = color < 0 ? SystemColorToRGB(color & 0xFF, palette) : color;
+    return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
 }
 
 } // namespace
 
 TColor ColorToRGB(TColor color) {
-    return color < 0 ? SystemColorToRGB(color & 0xFF) : color;
+    return color < 0 ? SystemColorToRGB(color & 0xFF, nullptr) : color;
+}
+
+TColor ColorToRGB(TColor color, const QPalette& palette) {
+    return color < 0 ? SystemColorToRGB(color & 0xFF, &palette) : color;
 }
 
 QColor ToQColor(TColor color) {
-    if (color == clNone)
-        return QColor(Qt::transparent);
-    const TColor rgb = ColorToRGB(color);
-    return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
+    return PaintColor(color, nullptr);
+}
+
+QColor ToQColor(TColor color, const QPalette& palette) {
+    return PaintColor(color, &palette);
 }
 
 TColor FromQColor(const QColor& color) {

@@ -1,9 +1,13 @@
 #pragma once
 // The toolkit's 32-bit colour value: red in the lowest byte, then green, then blue. A high byte of 0
 // is plain RGB, 2 the palette-relative RGB form (paints like the plain value); negative values name
-// system colours, which ColorToRGB resolves through the application palette.
+// system colours, which ColorToRGB resolves through a palette: the application's, or a widget's own
+// (which holds what its style sheet or setPalette gave it). The button face is QPalette::Window, the
+// background of Qt's dialogs and panels, so that a dark palette makes the controls dark too.
 #include <QColor>
 #include <cstdint>
+
+class QPalette;
 
 namespace orma {
 
@@ -71,12 +75,16 @@ inline constexpr TColor clMenuBar = clSystemColor | 30;
     return static_cast<TColor>(r | (g << 8) | (b << 16));
 }
 
-// System colours (negative values) become their current RGB value from the application palette;
-// every other value, clNone and the palette-relative form included, is returned unchanged.
+// System colours (negative values) become their current RGB value from the application palette, or
+// from `palette`; every other value, clNone and the palette-relative form included, is returned
+// unchanged.
 [[nodiscard]] TColor ColorToRGB(TColor color);
+[[nodiscard]] TColor ColorToRGB(TColor color, const QPalette& palette);
 
-// The colour to paint with: system colours resolved, the high byte dropped; clNone is transparent.
+// The colour to paint with: system colours resolved (through `palette` where one is given), the high
+// byte dropped; clNone is transparent.
 [[nodiscard]] QColor ToQColor(TColor color);
+[[nodiscard]] QColor ToQColor(TColor color, const QPalette& palette);
 // A plain RGB colour value of a QColor (its alpha is ignored).
 [[nodiscard]] TColor FromQColor(const QColor& color);
 

@@ -14,7 +14,7 @@ bool TControlEvents::FireInputEvents(QWidget& control, QEvent* event) {
         const QPoint at = e.position().toPoint();
         if (control.childAt(at))
             break;
-        fPressedHere |= e.button();
+        pressedHere_ |= e.button();
         if (event->type() == QEvent::MouseButtonDblClick && OnDblClick)
             OnDblClick(&control);
         if (OnMouseDown)
@@ -24,9 +24,9 @@ bool TControlEvents::FireInputEvents(QWidget& control, QEvent* event) {
     case QEvent::MouseButtonRelease: {
         // The control that took the press gets the release, wherever the mouse is by then.
         const auto& e = *static_cast<QMouseEvent*>(event);
-        if (!(fPressedHere & e.button()))
+        if (!(pressedHere_ & e.button()))
             break;
-        fPressedHere &= ~e.button();
+        pressedHere_ &= ~e.button();
         const QPoint at = e.position().toPoint();
         if (OnMouseUp)
             OnMouseUp(&control, e.button(), e.modifiers(), at.x(), at.y());
@@ -37,7 +37,7 @@ bool TControlEvents::FireInputEvents(QWidget& control, QEvent* event) {
     case QEvent::MouseMove: {
         const auto& e = *static_cast<QMouseEvent*>(event);
         const QPoint at = e.position().toPoint();
-        if ((fPressedHere || !control.childAt(at)) && OnMouseMove)
+        if ((pressedHere_ || !control.childAt(at)) && OnMouseMove)
             OnMouseMove(&control, e.modifiers(), at.x(), at.y());
         break;
     }

@@ -28,6 +28,7 @@ using TMouseEvent =
     std::function<void(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y)>;
 using TMouseMoveEvent = std::function<void(QObject* sender, Qt::KeyboardModifiers shift, int x, int y)>;
 
+// The republished events of a toolkit control, as handlers (an unset one is skipped).
 class TControlEvents {
 public:
     TNotifyEvent OnClick;
@@ -50,7 +51,7 @@ protected:
     bool FireInputEvents(QWidget& control, QEvent* event);
 
 private:
-    Qt::MouseButtons fPressedHere;
+    Qt::MouseButtons pressedHere_;
 };
 
 } // namespace orma

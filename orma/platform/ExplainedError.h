@@ -7,6 +7,7 @@
 
 namespace orma {
 
+// The failure with its German explanation and its technical details.
 class EExplainedError : public std::runtime_error {
 public:
     EExplainedError(const QString& explanation, const std::string& details)

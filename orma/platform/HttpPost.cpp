@@ -20,7 +20,7 @@ namespace http = boost::beast::http;
 using TOutcome = THttpPostResult::TOutcome;
 
 // What the socket may hold unread, and what is taken from it at a time.
-constexpr qint64 ReadPieceBytes = 64 * 1024;
+constexpr qint64 kReadPieceBytes = 64 * 1024;
 
 QByteArray RequestHead(const THttpPostRequest& request) {
     const QUrl& url = request.url;
@@ -44,53 +44,53 @@ void UseProxyFor(QTcpSocket& socket, const QUrl& url) {
 class TExchange {
 public:
     TExchange(const THttpPostRequest& request, const THttpPostLimits& limits)
-        : fRequest(request), fLimits(limits) {}
+        : request_(request), limits_(limits) {}
 
     THttpPostResult Run() {
-        const QUrl& url = fRequest.url;
+        const QUrl& url = request_.url;
         const bool secure = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
         if (!secure && url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) != 0)
             return Failure(QStringLiteral("only http and https addresses are supported"));
         if (url.host().isEmpty())
             return Failure(QStringLiteral("the address names no host"));
         NewParser();
-        fSocket = secure ? std::make_unique<QSslSocket>() : std::make_unique<QTcpSocket>();
+        socket_ = secure ? std::make_unique<QSslSocket>() : std::make_unique<QTcpSocket>();
         // Qt reads no more from the network while this much is unread, and each piece is parsed at once.
-        fSocket->setReadBufferSize(ReadPieceBytes);
-        UseProxyFor(*fSocket, url);
+        socket_->setReadBufferSize(kReadPieceBytes);
+        UseProxyFor(*socket_, url);
         Connect(secure);
         QTimer deadline;
         deadline.setSingleShot(true);
         QObject::connect(&deadline, &QTimer::timeout, [this] { Finish(TOutcome::TimedOut); });
-        deadline.start(fLimits.timeout);
+        deadline.start(limits_.timeout);
         const auto port = static_cast<quint16>(url.port(secure ? 443 : 80));
         if (secure)
-            static_cast<QSslSocket&>(*fSocket).connectToHostEncrypted(url.host(), port);
+            static_cast<QSslSocket&>(*socket_).connectToHostEncrypted(url.host(), port);
         else
-            fSocket->connectToHost(url.host(), port);
-        if (!fFinished)
-            fLoop.exec(QEventLoop::ExcludeUserInputEvents);
-        fSocket->disconnect();
-        fSocket->abort();
-        return std::move(fResult);
+            socket_->connectToHost(url.host(), port);
+        if (!finished_)
+            loop_.exec(QEventLoop::ExcludeUserInputEvents);
+        socket_->disconnect();
+        socket_->abort();
+        return std::move(result_);
     }
 
 private:
     void NewParser() {
-        fParser.emplace();
-        fParser->eager(true);
-        fParser->header_limit(static_cast<std::uint32_t>(fLimits.maxHeaderBytes));
-        fParser->body_limit(static_cast<std::uint64_t>(fLimits.maxBodyBytes));
+        parser_.emplace();
+        parser_->eager(true);
+        parser_->header_limit(static_cast<std::uint32_t>(limits_.maxHeaderBytes));
+        parser_->body_limit(static_cast<std::uint64_t>(limits_.maxBodyBytes));
     }
 
     // An interim answer (100 Continue, 103 Early Hints) may come before the final one, asked for or not.
     [[nodiscard]] bool InterimAnswer() const {
-        const unsigned status = fParser->get().result_int();
+        const unsigned status = parser_->get().result_int();
         return status / 100 == 1 && status != 101;
     }
 
     void Connect(bool secure) {
-        QTcpSocket* socket = fSocket.get();
+        QTcpSocket* socket = socket_.get();
         if (secure)
             QObject::connect(static_cast<QSslSocket*>(socket), &QSslSocket::encrypted, [this] { Send(); });
         else
@@ -101,15 +101,15 @@ private:
             if (error == QAbstractSocket::RemoteHostClosedError)
                 Closed();
             else
-                Finish(TOutcome::Failed, fSocket->errorString());
+                Finish(TOutcome::Failed, socket_->errorString());
         });
     }
 
-    void Send() { fSocket->write(RequestHead(fRequest) + fRequest.body); }
+    void Send() { socket_->write(RequestHead(request_) + request_.body); }
 
     void Take() {
-        while (!fFinished && fSocket->bytesAvailable() > 0) {
-            fPending += fSocket->read(ReadPieceBytes);
+        while (!finished_ && socket_->bytesAvailable() > 0) {
+            pending_ += socket_->read(kReadPieceBytes);
             Parse();
         }
     }
@@ -117,15 +117,15 @@ private:
     // Hands the parser what it can take; only an unfinished line (of the header section, a chunk size
     // or a trailer) stays behind, and that is bounded like the header section.
     void Parse() {
-        while (!fFinished && !fPending.isEmpty()) {
+        while (!finished_ && !pending_.isEmpty()) {
             boost::system::error_code error;
             const std::size_t used =
-                fParser->put(boost::asio::const_buffer(fPending.constData(), fPending.size()), error);
-            fPending.remove(0, static_cast<qsizetype>(used));
+                parser_->put(boost::asio::const_buffer(pending_.constData(), pending_.size()), error);
+            pending_.remove(0, static_cast<qsizetype>(used));
             if (LengthBeyondCap())
                 return Finish(TOutcome::TooLarge);
             if (error == http::error::need_more) {
-                if (fPending.size() > fLimits.maxHeaderBytes)
+                if (pending_.size() > limits_.maxHeaderBytes)
                     Finish(TOutcome::TooLarge);
                 return;
             }
@@ -134,9 +134,9 @@ private:
             if (error)
                 return Finish(TOutcome::Failed, QStringLiteral("the answer is no valid HTTP: %1")
                                                     .arg(QString::fromStdString(error.message())));
-            if (fParser->is_done() && InterimAnswer())
+            if (parser_->is_done() && InterimAnswer())
                 NewParser();
-            else if (fParser->is_done())
+            else if (parser_->is_done())
                 return Finish(TOutcome::Answered);
         }
     }
@@ -144,52 +144,52 @@ private:
     // The parser checks its body limit against chunks and against a body that ends with the connection;
     // a declared length is checked here (Boost 1.74 lets it pass).
     bool LengthBeyondCap() {
-        const auto length = fParser->is_header_done() ? fParser->content_length() : boost::none;
-        return length && *length > static_cast<std::uint64_t>(fLimits.maxBodyBytes);
+        const auto length = parser_->is_header_done() ? parser_->content_length() : boost::none;
+        return length && *length > static_cast<std::uint64_t>(limits_.maxBodyBytes);
     }
 
     // An answer without a length ends with the connection; any other ending there is a broken answer.
     void Closed() {
         Take();
-        if (fFinished)
+        if (finished_)
             return;
         boost::system::error_code error;
-        fParser->put_eof(error);
-        if (!error && fParser->is_done() && !InterimAnswer())
+        parser_->put_eof(error);
+        if (!error && parser_->is_done() && !InterimAnswer())
             return Finish(TOutcome::Answered);
         Finish(TOutcome::Failed,
                QStringLiteral("the server closed the connection before its answer was complete"));
     }
 
     void Finish(TOutcome outcome, const QString& error = {}) {
-        if (fFinished)
+        if (finished_)
             return;
-        fFinished = true;
-        fResult.outcome = outcome;
-        fResult.error = error;
+        finished_ = true;
+        result_.outcome = outcome;
+        result_.error = error;
         if (outcome == TOutcome::Answered) {
-            const auto& answer = fParser->get();
-            fResult.status = static_cast<int>(answer.result_int());
-            fResult.reason =
+            const auto& answer = parser_->get();
+            result_.status = static_cast<int>(answer.result_int());
+            result_.reason =
                 QString::fromLatin1(answer.reason().data(), static_cast<qsizetype>(answer.reason().size()));
-            fResult.body = QByteArray::fromStdString(answer.body());
+            result_.body = QByteArray::fromStdString(answer.body());
         }
-        fLoop.quit();
+        loop_.quit();
     }
 
     THttpPostResult Failure(const QString& error) {
         Finish(TOutcome::Failed, error);
-        return std::move(fResult);
+        return std::move(result_);
     }
 
-    const THttpPostRequest& fRequest;
-    const THttpPostLimits& fLimits;
-    std::unique_ptr<QTcpSocket> fSocket;
-    std::optional<http::response_parser<http::string_body>> fParser;
-    QByteArray fPending;
-    QEventLoop fLoop;
-    THttpPostResult fResult;
-    bool fFinished = false;
+    const THttpPostRequest& request_;
+    const THttpPostLimits& limits_;
+    std::unique_ptr<QTcpSocket> socket_;
+    std::optional<http::response_parser<http::string_body>> parser_;
+    QByteArray pending_;
+    QEventLoop loop_;
+    THttpPostResult result_;
+    bool finished_ = false;
 };
 
 } // namespace

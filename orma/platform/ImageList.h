@@ -7,6 +7,7 @@ class QPainter;
 
 namespace orma {
 
+// An image list: images of one fixed size, drawn by index.
 class TImageList {
 public:
     TImageList(int width, int height);

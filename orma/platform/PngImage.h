@@ -10,6 +10,7 @@ class QPainter;
 
 namespace orma {
 
+// A PNG image: a colour plane and an optional alpha plane.
 class TPngImage {
 public:
     // PNG colour types; type 6 (RGB with alpha) is the one the graphics code creates.

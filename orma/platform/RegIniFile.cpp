@@ -20,7 +20,9 @@ QString JoinGroups(const QString& first, const QString& second) {
     return first + u'/' + second;
 }
 
-std::unique_ptr<QSettings> OpenStore() {
+std::unique_ptr<QSettings> OpenStore(const QString& storeFile) {
+    if (!storeFile.isEmpty())
+        return std::make_unique<QSettings>(storeFile, QSettings::IniFormat);
 #ifdef Q_OS_WIN
     return std::make_unique<QSettings>(QStringLiteral("HKEY_CURRENT_USER"), QSettings::NativeFormat);
 #else
@@ -39,7 +41,8 @@ QString StatusText(QSettings::Status status) {
 
 ERegistryError::ERegistryError(const QString& message) : std::runtime_error(message.toStdString()) {}
 
-TRegIniFile::TRegIniFile(const QString& keyPath) : fGroup(GroupPath(keyPath)), fSettings(OpenStore()) {}
+TRegIniFile::TRegIniFile(const QString& keyPath, const QString& storeFile)
+    : fGroup(GroupPath(keyPath)), fSettings(OpenStore(storeFile)) {}
 
 TRegIniFile::~TRegIniFile() = default;
 

@@ -27,10 +27,13 @@ public:
     [[nodiscard]] QString Message() const { return QString::fromUtf8(what()); }
 };
 
+// An ini-style view of one key of the current user's settings store.
 class TRegIniFile {
 public:
     // keyPath: backslash-separated, relative to the current user's root ("Software\ORMA Software\").
-    explicit TRegIniFile(const QString& keyPath);
+    // storeFile: an INI file of the application's choosing that holds the key instead of the platform's
+    // store (empty: the platform's store, as above).
+    explicit TRegIniFile(const QString& keyPath, const QString& storeFile = QString());
     ~TRegIniFile();
     TRegIniFile(const TRegIniFile&) = delete;
     TRegIniFile& operator=(const TRegIniFile&) = delete;

@@ -2,6 +2,7 @@
 // The standard streams of a command-line program, which its caller may have closed (`<&-`, `>&-`).
 namespace orma {
 
+// Which of the standard input and output were closed when the process started.
 struct TClosedStandardStreams {
     bool input = false;
     bool output = false;

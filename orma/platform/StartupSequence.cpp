@@ -10,11 +10,13 @@
 namespace orma {
 namespace {
 
-// What has run in this process. Only the application's thread reaches it.
+constexpr const char* kLifeProperty = "_orma_module_life";
+
+// What runs in one application object's life. Only the application's thread reaches it.
 struct TModuleRecord {
-    QSet<QString> started;                      // started once, whether ended since or not
+    QSet<QString> started;                      // started in this life, whether ended since or not
     std::vector<TModuleStep> startedOnFirstUse; // in start order; they end with the application object
-    bool endPending = false;
+    bool ended = false;                         // the end has run: late users find the modules ended
 };
 
 TModuleRecord& Record() {
@@ -22,11 +24,25 @@ TModuleRecord& Record() {
     return record;
 }
 
-void EndModulesStartedOnFirstUse() {
+void EndApplicationLife() {
     TModuleRecord& record = Record();
-    const std::vector<TModuleStep> steps = std::exchange(record.startedOnFirstUse, {});
-    record.endPending = false;
-    FinalizeModules(steps);
+    record.ended = true;
+    FinalizeModules(std::exchange(record.startedOnFirstUse, {}));
+}
+
+// The application object on this thread, with a life of its own in the record: a new application
+// object (also one at the address of an ended one) finds no mark and begins a fresh record.
+QCoreApplication* CurrentApplication() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread())
+        return nullptr;
+    if (!app->property(kLifeProperty).isValid()) {
+        Record() = TModuleRecord{};
+        app->setProperty(kLifeProperty, true);
+        // Called from the application object's destructor, before it lets go of the platform.
+        qAddPostRoutine(EndApplicationLife);
+    }
+    return app;
 }
 
 // The face substitution comes before every module: their start-up measures text.
@@ -37,6 +53,7 @@ TModuleStep FontsStep() {
 } // namespace
 
 void InitializeModules(const std::vector<TModuleStep>& steps) {
+    CurrentApplication();
     size_t done = 0;
     try {
         for (; done < steps.size(); ++done) {
@@ -77,18 +94,12 @@ std::vector<TModuleStep> JoinModules(const std::vector<std::vector<TModuleStep>>
 }
 
 void StartModulesOnFirstUse(const std::vector<TModuleStep>& steps) {
-    const QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() != app->thread())
+    if (!CurrentApplication() || Record().ended)
         return;
     TModuleRecord& record = Record();
     for (const TModuleStep& step : JoinModules({{FontsStep()}, steps})) {
         if (record.started.contains(step.name))
             continue;
-        if (!record.endPending) {
-            // Called from the application object's destructor, before it lets go of the platform.
-            qAddPostRoutine(EndModulesStartedOnFirstUse);
-            record.endPending = true;
-        }
         InitializeModules({step});
         record.startedOnFirstUse.push_back(step);
     }

@@ -6,7 +6,7 @@ namespace orma {
 
 void TThreadHandOver::Post(std::function<void()> step) {
     {
-        const std::lock_guard lock(fLock);
+        const std::lock_guard lock(lock_);
         fSteps.push_back(std::move(step));
     }
     // One queued call per step keeps each step in its own turn, as a queued functor would be; the call
@@ -17,7 +17,7 @@ void TThreadHandOver::Post(std::function<void()> step) {
 void TThreadHandOver::RunNext() {
     std::function<void()> step;
     {
-        const std::lock_guard lock(fLock);
+        const std::lock_guard lock(lock_);
         if (fSteps.empty())
             return;
         step = std::move(fSteps.front());

@@ -23,7 +23,7 @@ public:
 private:
     Q_INVOKABLE void RunNext();
 
-    std::mutex fLock;
+    std::mutex lock_;
     std::deque<std::function<void()>> fSteps;
 };
 

@@ -5,6 +5,7 @@
 #include "orma/controls/AutoSizeLabel.h"
 #include "orma/controls/ov_Band.h"
 #include "tests/auth/AuthTestSupport.h"
+#include "tests/support/WaitFor.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -75,7 +76,7 @@ TEST_F(MainFormAccess, AltBStartsTheSignInWhileTheFocusStaysInTheTenantField) {
     form->Auth()->SetBrowserWindowFactory(&windows);
     ASSERT_TRUE(form->Edit1->hasFocus());
     QTest::keyClick(form->Edit1, Qt::Key_B, Qt::AltModifier);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return log.events.contains(QStringLiteral("shown")); }, 5000));
+    EXPECT_TRUE(test::WaitFor([&] { return log.events.contains(QStringLiteral("shown")); }, 5000));
     EXPECT_TRUE(form->Edit1->text().isEmpty()) << "Alt+B types nothing";
     EXPECT_EQ(form->JvBitmapButton1->shortcut(), QKeySequence(Qt::ALT | Qt::Key_B));
 }

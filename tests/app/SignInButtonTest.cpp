@@ -32,14 +32,14 @@ TEST(SignInPicture, HasAThinGreyFrameAroundALightField) {
 
 TEST(SignInPicture, ShowsTheFourSquareMarkAtTheLeft) {
     const QImage picture = SignInPicture(kSignInPictureSize);
-    struct Square {
+    struct TSquare {
         QPoint centre;
         QColor colour;
     };
-    const Square squares[] = {{{17, 15}, QColor(0xF2, 0x50, 0x22)},
-                              {{28, 15}, QColor(0x7F, 0xBA, 0x00)},
-                              {{17, 26}, QColor(0x00, 0xA4, 0xEF)},
-                              {{28, 26}, QColor(0xFF, 0xB9, 0x00)}};
+    const TSquare squares[] = {{{17, 15}, QColor(0xF2, 0x50, 0x22)},
+                               {{28, 15}, QColor(0x7F, 0xBA, 0x00)},
+                               {{17, 26}, QColor(0x00, 0xA4, 0xEF)},
+                               {{28, 26}, QColor(0xFF, 0xB9, 0x00)}};
     for (const auto& [centre, colour] : squares)
         EXPECT_EQ(picture.pixelColor(centre), colour) << centre.x() << "," << centre.y();
 }

@@ -1,5 +1,7 @@
 #include "app/TitleBar.h"
 
+#include "tests/support/WaitFor.h"
+
 #include <QApplication>
 #include <QEnterEvent>
 #include <QTest>
@@ -12,11 +14,11 @@ namespace {
 const QColor kActive(0x06, 0x47, 0x6F);
 
 TEST(TitleBarColors, FollowTheWindowAndTheButtonState) {
-    struct Case {
+    struct TCase {
         bool active, hover, pressed;
         QColor text, background;
     };
-    const Case cases[] = {
+    const TCase cases[] = {
         {true, false, false, Qt::white, kActive},
         {true, true, false, Qt::white, QColor(0x08, 0x62, 0x98)},
         {true, true, true, Qt::white, QColor(0x0B, 0x8A, 0xD5)},
@@ -24,7 +26,7 @@ TEST(TitleBarColors, FollowTheWindowAndTheButtonState) {
         {false, false, false, QColor(0x99, 0x99, 0x99), Qt::white},
         {false, true, true, QColor(0x99, 0x99, 0x99), Qt::white},
     };
-    for (const Case& c : cases) {
+    for (const TCase& c : cases) {
         const TTitleColors colors = CaptionButtonColors(c.active, c.hover, c.pressed);
         EXPECT_EQ(colors.text, c.text) << c.active << c.hover << c.pressed;
         EXPECT_EQ(colors.background, c.background) << c.active << c.hover << c.pressed;
@@ -58,13 +60,15 @@ protected:
 };
 
 TEST_F(TitleBarTest, IsRepaintedInTheColoursOfTheWindowsActivity) {
+    const auto barPixel = [this] { return bar->grab().toImage().pixelColor(2, 2); };
     Activate(window);
-    QTest::qWait(20);
-    EXPECT_EQ(bar->grab().toImage().pixelColor(2, 2), kActive);
+    EXPECT_TRUE(test::WaitFor([&] { return barPixel() == kActive; }, 5000)) << "not repainted as active";
+    EXPECT_EQ(barPixel(), kActive);
     Activate(other);
-    QTest::qWait(20);
+    EXPECT_TRUE(test::WaitFor([&] { return barPixel() == QColor(Qt::white); }, 5000))
+        << "not repainted as inactive";
     EXPECT_FALSE(window.isActiveWindow());
-    EXPECT_EQ(bar->grab().toImage().pixelColor(2, 2), QColor(Qt::white));
+    EXPECT_EQ(barPixel(), QColor(Qt::white));
     EXPECT_EQ(bar->CloseButton()->grab().toImage().pixelColor(1, 1), QColor(Qt::white));
 }
 

@@ -36,7 +36,7 @@ struct TExchange {
 
     void ReadUntilClosed() {
         socket.async_read_some(net::buffer(chunk), [this](const error_code& ec, std::size_t n) {
-            if (received.size() < KeptBytes)
+            if (received.size() < kKeptBytes)
                 received.append(chunk.data(), n);
             if (!ec)
                 return ReadUntilClosed();
@@ -45,7 +45,7 @@ struct TExchange {
         });
     }
 
-    static constexpr std::size_t KeptBytes = 64 * 1024;
+    static constexpr std::size_t kKeptBytes = 64 * 1024;
     tcp::socket socket;
     std::string received;
     std::array<char, 4096> chunk{};
@@ -182,7 +182,7 @@ void RunQueuedWork() {
     bool done = false;
     QMetaObject::invokeMethod(
         QCoreApplication::instance(), [&done] { done = true; }, Qt::QueuedConnection);
-    static_cast<void>(WaitFor([&done] { return done; }));
+    static_cast<void>(WaitFor([&done] { return done; }, std::chrono::seconds(30)));
 }
 
 THttpAnswer StreamedRequest(std::uint16_t port, const std::string& head, const std::string& filler,

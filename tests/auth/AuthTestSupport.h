@@ -3,6 +3,7 @@
 // of showing a web view, a free loopback port, a plain HTTP client, hostile clients, and the process's
 // thread count and resident memory.
 #include "orma/auth/ov_SignInWindow.Interface.h"
+#include "tests/support/WaitFor.h"
 #include "tools/loopback/LoopbackClients.h"
 
 #include <QByteArray>
@@ -25,7 +26,6 @@ namespace orma::test {
 using loopback::FreePort;
 using loopback::RawExchange;
 using loopback::TTricklingClients;
-using loopback::WaitFor;
 
 // What happened to the test's browser windows, in order: "shown", "closed" (CloseBrowser),
 // "user-closed", "destroyed", plus whatever the test's event handlers add.

@@ -11,14 +11,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr long long MiB = 1024 * 1024;
+constexpr long long kMiB = 1024 * 1024;
 // What each check below may take before the test fails instead of waiting on.
-constexpr auto RedirectLimit = 2s;
+constexpr auto kRedirectLimit = 2s;
 // Only a bound after which the test gives up: the time itself is the benchmark's to report.
-constexpr auto FloodRedirectLimit = 60s;
-constexpr auto DestructionLimit = 1500ms;
+constexpr auto kFloodRedirectLimit = 60s;
+constexpr auto kDestructionLimit = 1500ms;
 // A connection whose SYN the listener's queue dropped is retried after the system's initial 1 s.
-constexpr auto BeforeFirstSynRetry = 900ms;
+constexpr auto kBeforeFirstSynRetry = 900ms;
 
 class ListenerBounds : public ::testing::Test {
 protected:
@@ -34,7 +34,7 @@ protected:
 
     // A sign-in whose valid consent redirect comes from another thread: answered 200 and its tenant
     // event raised on this thread, within limit.
-    [[nodiscard]] bool RedirectHandled(int tenant, std::chrono::milliseconds limit = RedirectLimit) {
+    [[nodiscard]] bool RedirectHandled(int tenant, std::chrono::milliseconds limit = kRedirectLimit) {
         const QString id = QStringLiteral("00000000-0000-4000-8000-%1").arg(tenant, 12, 10, QLatin1Char('0'));
         bool handled = false;
         log_.whileShown = [&](const QString& url) {
@@ -81,33 +81,31 @@ TEST_F(ListenerBounds, TricklingClientsPinNoThreadsAndARedirectStillGetsThrough)
 // newly accepted connection displaces the oldest one still being read, so the valid redirect waits
 // only for the queue ahead of it to be taken in, not for evictions one by one.
 TEST_F(ListenerBounds, AValidRedirectGetsThroughFourThousandTricklingConnections) {
-    constexpr int Flood = 4000;
+    constexpr int kFlood = 4000;
     const std::optional<int> threadsBefore = ThreadCount();
     TResidentMemoryPeak memory;
-    TTricklingClients tricklers(port_, Flood, 1s);
-    ASSERT_TRUE(WaitFor([&] { return tricklers.Joined() == Flood; }, 60s)) << tricklers.Joined();
-    EXPECT_TRUE(RedirectHandled(4, FloodRedirectLimit));
+    TTricklingClients tricklers(port_, kFlood, 1s);
+    ASSERT_TRUE(WaitFor([&] { return tricklers.Joined() == kFlood; }, 60s)) << tricklers.Joined();
+    EXPECT_TRUE(RedirectHandled(4, kFloodRedirectLimit));
     if (threadsBefore) {
         EXPECT_LE(*ThreadCount() - *threadsBefore, 3);
     }
     if (const auto growth = memory.Growth()) {
-        EXPECT_LT(*growth, 64 * MiB);
+        EXPECT_LT(*growth, 64 * kMiB);
     }
 }
 
 TEST_F(ListenerBounds, DestroyingTheAuthenticatorWhileClientsTrickleReturns) {
     TTricklingClients tricklers(port_, 3);
     ASSERT_TRUE(WaitFor([&] { return tricklers.Connected() == 3; }, 10s));
-    // Let the listener take them in and read their first bytes.
-    static_cast<void>(WaitFor([] { return false; }, 300ms));
+    // Until the clients have written two bytes each (the second one interval after the first), so
+    // that the listener holds three requests it has begun to read.
+    ASSERT_TRUE(WaitFor([&] { return tricklers.Sent() >= 2 * 3; }, 10s));
 
     std::atomic<bool> returned{false};
     std::atomic<bool> hung{false};
     std::thread watchdog([&] {
-        const auto deadline = std::chrono::steady_clock::now() + DestructionLimit;
-        while (!returned && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(5ms);
-        if (!returned) {
+        if (!WaitFor([&] { return returned.load(); }, kDestructionLimit)) {
             // A destruction that waits for the clients ends when they stop; the test then fails.
             hung = true;
             tricklers.Stop();
@@ -133,18 +131,18 @@ struct TOversizedRequest {
     int status;
 };
 
-const std::string Chunk64KiB = "10000\r\n" + std::string(0x10000, 'c') + "\r\n";
-const std::string Field = "X-Filler: " + std::string(52, 'f') + "\r\n";
-constexpr std::size_t TwentyMiBOf64KiB = 320;
+const std::string kChunk64KiB = "10000\r\n" + std::string(0x10000, 'c') + "\r\n";
+const std::string kField = "X-Filler: " + std::string(52, 'f') + "\r\n";
+constexpr std::size_t kTwentyMiBOf64KiB = 320;
 
-const std::vector<TOversizedRequest> OversizedRequests = {
-    {"header section of 20 MB", "GET /?a HTTP/1.1\r\nHost: x\r\n", Field, 20 * MiB / Field.size(), "\r\n",
+const std::vector<TOversizedRequest> kOversizedRequests = {
+    {"header section of 20 MB", "GET /?a HTTP/1.1\r\nHost: x\r\n", kField, 20 * kMiB / kField.size(), "\r\n",
      431},
     {"chunked body of 20 MB", "POST /?a HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n",
-     Chunk64KiB, TwentyMiBOf64KiB, "0\r\n\r\n", 413},
+     kChunk64KiB, kTwentyMiBOf64KiB, "0\r\n\r\n", 413},
     {"body of 20 MB with its length", "POST /?a HTTP/1.1\r\nHost: x\r\nContent-Length: 20971520\r\n\r\n",
-     std::string(0x10000, 'b'), TwentyMiBOf64KiB, "", 413},
-    {"target of 20 MB", "GET /?", std::string(0x10000, 'a'), TwentyMiBOf64KiB, " HTTP/1.1\r\n\r\n", 414},
+     std::string(0x10000, 'b'), kTwentyMiBOf64KiB, "", 413},
+    {"target of 20 MB", "GET /?", std::string(0x10000, 'a'), kTwentyMiBOf64KiB, " HTTP/1.1\r\n\r\n", 414},
 };
 
 class ListenerOversized : public ListenerBounds, public ::testing::WithParamInterface<TOversizedRequest> {};
@@ -157,15 +155,15 @@ TEST_P(ListenerOversized, IsRefusedWithoutGrowingMemory) {
     EXPECT_EQ(answer.status, request.status);
     EXPECT_EQ(answer.header("Cache-Control"), "no-store");
     if (const auto growth = memory.Growth()) {
-        EXPECT_LT(*growth, 20 * MiB);
+        EXPECT_LT(*growth, 20 * kMiB);
     }
     EXPECT_TRUE(RedirectHandled(1));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ListenerOversized, ::testing::ValuesIn(OversizedRequests), test::TRowName());
+INSTANTIATE_TEST_SUITE_P(Table, ListenerOversized, ::testing::ValuesIn(kOversizedRequests), test::TRowName());
 
 TEST_F(ListenerBounds, BurstBeyondTheCapIsAnsweredBeforeASynRetry) {
-    const std::vector<THttpAnswer> answers = Burst(port_, 64, BeforeFirstSynRetry);
+    const std::vector<THttpAnswer> answers = Burst(port_, 64, kBeforeFirstSynRetry);
     EXPECT_EQ(
         std::count_if(answers.begin(), answers.end(), [](const THttpAnswer& a) { return a.status == 200; }),
         64);

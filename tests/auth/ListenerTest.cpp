@@ -215,7 +215,7 @@ struct TBadRequest {
     QByteArray answerStart; // empty: any answer, or none
 };
 
-const std::vector<TBadRequest> BadRequests = {
+const std::vector<TBadRequest> kBadRequests = {
     {"malformed request line", "GARBAGE\r\n\r\n", "HTTP/1.1 400"},
     {"binary junk", QByteArray("\x00\xff\x10\r\n\r\n", 7), "HTTP/1.1 400"},
     {"over-long target", "GET /?" + QByteArray(9000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 414"},
@@ -252,7 +252,7 @@ TEST_P(ListenerBadRequests, AreAnsweredOrDroppedAndTheListenerGoesOn) {
     ExpectStillAnswering();
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ListenerBadRequests, ::testing::ValuesIn(BadRequests), test::TRowName());
+INSTANTIATE_TEST_SUITE_P(Table, ListenerBadRequests, ::testing::ValuesIn(kBadRequests), test::TRowName());
 
 TEST_F(Listener, HandlerExceptionGivesStatus500WithTheEscapedMessage) {
     StartListening();

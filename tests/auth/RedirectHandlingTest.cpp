@@ -64,7 +64,7 @@ protected:
     std::vector<std::string> answers_;
 };
 
-const std::string DefaultAnswer = "<HTML><BODY><B>200 OK</B></BODY></HTML>";
+const std::string kDefaultAnswer = "<HTML><BODY><B>200 OK</B></BODY></HTML>";
 
 struct TRedirectCase {
     const char* name;
@@ -74,12 +74,12 @@ struct TRedirectCase {
     std::string host{};  // the Host field, "{port}" filled in; empty: one naming the listener
 };
 
-const QString Closed = QStringLiteral("closed");
+const QString kClosed = QStringLiteral("closed");
 // The error box for a consent whose tenant is no tenant ID.
-const QString NoTenantId = QStringLiteral("error %1 | ").arg(NoValidTenantIdMessage());
-const std::string LongText(8000, 'x');
+const QString kNoTenantId = QStringLiteral("error %1 | ").arg(NoValidTenantIdMessage());
+const std::string kLongText(8000, 'x');
 
-const std::vector<TRedirectCase> RedirectCases = {
+const std::vector<TRedirectCase> kRedirectCases = {
     {"consent True",
      "/?admin_consent=True&tenant=0f1e2d3c-4b5a-4978-8796-a5b4c3d2e1f0&state={state}",
      {"tenant 0f1e2d3c-4b5a-4978-8796-a5b4c3d2e1f0"},
@@ -114,35 +114,35 @@ const std::vector<TRedirectCase> RedirectCases = {
      "/?admin_consent=True&tenant=9A8B7C6D-5E4F-4A3B-8C2D-1E0F9A8B7C6D&state={state}",
      {"tenant 9A8B7C6D-5E4F-4A3B-8C2D-1E0F9A8B7C6D"},
      true},
-    {"empty tenant is no tenant ID", "/?admin_consent=True&tenant=&state={state}", {NoTenantId}, true},
-    {"markup is no tenant ID", "/?admin_consent=True&tenant=<b>EVIL</b>&state={state}", {NoTenantId}, true},
+    {"empty tenant is no tenant ID", "/?admin_consent=True&tenant=&state={state}", {kNoTenantId}, true},
+    {"markup is no tenant ID", "/?admin_consent=True&tenant=<b>EVIL</b>&state={state}", {kNoTenantId}, true},
     {"8000 characters are no tenant ID",
-     "/?admin_consent=True&tenant=" + LongText + "&state={state}",
-     {NoTenantId},
+     "/?admin_consent=True&tenant=" + kLongText + "&state={state}",
+     {kNoTenantId},
      true},
     {"percent escapes are no tenant ID",
      "/?admin_consent=True&tenant=%0D%0Aline2%00nul&state={state}",
-     {NoTenantId},
+     {kNoTenantId},
      true},
     {"escaped tenant ID is no tenant ID",
      "/?admin_consent=True&tenant=%30f1e2d3c-4b5a-4978-8796-a5b4c3d2e1f0&state={state}",
-     {NoTenantId},
+     {kNoTenantId},
      true},
     {"tenant ID in braces is no tenant ID",
      "/?admin_consent=True&tenant=%7B0f1e2d3c-4b5a-4978-8796-a5b4c3d2e1f0%7D&state={state}",
-     {NoTenantId},
+     {kNoTenantId},
      true},
     {"tenant ID without hyphens is no tenant ID",
      "/?admin_consent=True&tenant=0f1e2d3c4b5a49788796a5b4c3d2e1f0&state={state}",
-     {NoTenantId},
+     {kNoTenantId},
      true},
     {"tenant ID with a character too many",
      "/?admin_consent=True&tenant=0f1e2d3c-4b5a-4978-8796-a5b4c3d2e1f00&state={state}",
-     {NoTenantId},
+     {kNoTenantId},
      true},
     {"tenant ID with a letter beyond F",
      "/?admin_consent=True&tenant=0f1e2d3c-4b5a-4978-8796-a5b4c3d2e1fg&state={state}",
-     {NoTenantId},
+     {kNoTenantId},
      true},
     {"error with description",
      "/?error=access_denied&error_description=D%20x&state={state}",
@@ -259,14 +259,14 @@ class ConsentRedirectCases : public ConsentRedirect, public ::testing::WithParam
 TEST_P(ConsentRedirectCases, EventsAndWindow) {
     const TRedirectCase& c = GetParam();
     QStringList expected = QStringList{QStringLiteral("size 1000x900"), QStringLiteral("shown")} + c.between;
-    expected << (c.closes ? QStringList{Closed, QStringLiteral("destroyed")} : QStringList{"user-closed"});
+    expected << (c.closes ? QStringList{kClosed, QStringLiteral("destroyed")} : QStringList{"user-closed"});
     EXPECT_EQ(Consent({c.target}, c.host), expected);
     // The browser gets the result page exactly when the state matched, else the default answer.
     ASSERT_EQ(answers_.size(), 1u);
     if (c.closes)
         EXPECT_FALSE(Heading(answers_[0]).empty()) << answers_[0];
     else
-        EXPECT_EQ(answers_[0], DefaultAnswer);
+        EXPECT_EQ(answers_[0], kDefaultAnswer);
 }
 
 TEST_F(ConsentRedirect, ResultPageSaysWhatHappenedAndEchoesNothingUnescaped) {
@@ -309,14 +309,14 @@ TEST_F(ConsentRedirect, ResultPageSaysWhatHappenedAndEchoesNothingUnescaped) {
 TEST_F(ConsentRedirect, TenantThatMayNotStandInAURIDoesNotStopLaterConsents) {
     auth_.SetTenant(QStringLiteral("a{b|c^d%"));
     EXPECT_EQ(Consent({"/?admin_consent=True&tenant=0f1e2d3c-4b5a-4978-8796-a5b4c3d2e1f0&state={state}"}),
-              (QStringList{"size 1000x900", "shown", "tenant 0f1e2d3c-4b5a-4978-8796-a5b4c3d2e1f0", Closed,
+              (QStringList{"size 1000x900", "shown", "tenant 0f1e2d3c-4b5a-4978-8796-a5b4c3d2e1f0", kClosed,
                            "destroyed"}));
     EXPECT_TRUE(log_.urls.last().startsWith(
         QStringLiteral("https://login.example.test/a%7Bb%7Cc%5Ed%25/adminconsent?")))
         << log_.urls.last().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ConsentRedirectCases, ::testing::ValuesIn(RedirectCases), test::TRowName());
+INSTANTIATE_TEST_SUITE_P(Table, ConsentRedirectCases, ::testing::ValuesIn(kRedirectCases), test::TRowName());
 
 TEST_F(ConsentRedirect, StateWithLowerCaseEscapeDoesNotMatch) {
     log_.whileShown = [&](const QString& url) {
@@ -378,7 +378,7 @@ TEST_F(ConsentRedirect, OnlyTheFirstOfTwoConcurrentRedirectsCounts) {
     };
     log_.events.clear();
     auth_.Authenticate();
-    EXPECT_EQ(log_.events.count(Closed), 1);
+    EXPECT_EQ(log_.events.count(kClosed), 1);
     EXPECT_EQ(log_.events.count(QStringLiteral("destroyed")), 1);
     EXPECT_EQ(log_.events.filter(QStringLiteral("tenant ")).size(), 1);
     // One got the result page, the other the page that the sign-in is no longer current.
@@ -397,7 +397,7 @@ TEST_F(ConsentRedirect, FailingEventHandlerIsShownAndTheWindowStillCloses) {
     const QStringList events =
         Consent({"/?error=e&admin_consent=True&tenant=0f1e2d3c-4b5a-4978-8796-a5b4c3d2e1f0&state={state}"});
     EXPECT_TRUE(events.contains("tenant 0f1e2d3c-4b5a-4978-8796-a5b4c3d2e1f0"));
-    EXPECT_TRUE(events.contains(Closed));
+    EXPECT_TRUE(events.contains(kClosed));
     EXPECT_EQ(ShownErrors(), QStringList{"handler failed"});
 }
 
@@ -409,7 +409,7 @@ struct TLateAnswerCase {
     std::string late;  // sent with the same state after the sign-in has ended
 };
 
-const std::vector<TLateAnswerCase> LateAnswerCases = {
+const std::vector<TLateAnswerCase> kLateAnswerCases = {
     {"replay after success with another tenant",
      "/?admin_consent=True&tenant=0f1e2d3c-4b5a-4978-8796-a5b4c3d2e1f0&state={state}",
      "/?admin_consent=True&tenant=11111111-2222-4333-8444-555555555555&state={state}"},
@@ -448,7 +448,7 @@ TEST_P(LateAnswers, ChangeNothingAndTellTheBrowser) {
     EXPECT_TRUE(ShownErrors().isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, LateAnswers, ::testing::ValuesIn(LateAnswerCases), test::TRowName());
+INSTANTIATE_TEST_SUITE_P(Table, LateAnswers, ::testing::ValuesIn(kLateAnswerCases), test::TRowName());
 
 TEST_F(ConsentRedirect, ThousandsOfErrorReplaysOpenNoBox) {
     Consent({"/?error=access_denied&state={state}"});
@@ -468,7 +468,7 @@ TEST_F(ConsentRedirect, NothingChangesWhileNoSignInIsPending) {
          {"/?admin_consent=True&tenant=0f1e2d3c-4b5a-4978-8796-a5b4c3d2e1f0&state=x",
           "/?error=e&state=", "/?admin_consent=True&tenant=0f1e2d3c-4b5a-4978-8796-a5b4c3d2e1f0"}) {
         const THttpAnswer answer = Send("GET", port_, target);
-        EXPECT_EQ(answer.body, DefaultAnswer) << target;
+        EXPECT_EQ(answer.body, kDefaultAnswer) << target;
     }
     RunQueuedWork();
     EXPECT_TRUE(log_.events.isEmpty());
@@ -489,7 +489,7 @@ protected:
     }
 };
 
-const std::string UsedStartAddress = "Diese Startadresse ist nicht mehr g\xC3\xBCltig";
+const std::string kUsedStartAddress = "Diese Startadresse ist nicht mehr g\xC3\xBCltig";
 
 TEST_F(StartAddress, LeadsToTheAuthorizationURIOnceAndTheSignInGoesOn) {
     log_.whileShown = [&](const QString& url) {
@@ -503,7 +503,7 @@ TEST_F(StartAddress, LeadsToTheAuthorizationURIOnceAndTheSignInGoesOn) {
             EXPECT_EQ(again.status, 200);
             EXPECT_EQ(again.header("Location"), "");
         }
-        EXPECT_EQ(Heading(Send("GET", port_, start).body), UsedStartAddress);
+        EXPECT_EQ(Heading(Send("GET", port_, start).body), kUsedStartAddress);
         EXPECT_EQ(
             Send(
                 "GET", port_,
@@ -512,8 +512,9 @@ TEST_F(StartAddress, LeadsToTheAuthorizationURIOnceAndTheSignInGoesOn) {
             200);
     };
     auth_.Authenticate();
-    EXPECT_EQ(log_.events, (QStringList{"size 1000x900", "shown",
-                                        "tenant 0f1e2d3c-4b5a-4978-8796-a5b4c3d2e1f0", Closed, "destroyed"}));
+    EXPECT_EQ(log_.events,
+              (QStringList{"size 1000x900", "shown", "tenant 0f1e2d3c-4b5a-4978-8796-a5b4c3d2e1f0", kClosed,
+                           "destroyed"}));
 }
 
 TEST_F(StartAddress, AFreshOneReplacesTheOneBefore) {
@@ -521,7 +522,7 @@ TEST_F(StartAddress, AFreshOneReplacesTheOneBefore) {
         const std::string earlier = NewStartTarget();
         const std::string fresh = NewStartTarget();
         EXPECT_NE(earlier, fresh);
-        EXPECT_EQ(Heading(Send("GET", port_, earlier).body), UsedStartAddress);
+        EXPECT_EQ(Heading(Send("GET", port_, earlier).body), kUsedStartAddress);
         EXPECT_EQ(Send("GET", port_, fresh).status, 303);
     };
     auth_.Authenticate();
@@ -534,7 +535,7 @@ TEST_F(StartAddress, WorksOnlyWhileItsSignInIsPending) {
         EXPECT_EQ(Send("GET", port_, "/start/" + std::string(32, '0')).status, 200);
     };
     auth_.Authenticate();
-    EXPECT_EQ(Heading(Send("GET", port_, unused).body), UsedStartAddress);
+    EXPECT_EQ(Heading(Send("GET", port_, unused).body), kUsedStartAddress);
     EXPECT_TRUE(log_.startAddress().isEmpty());
     // Answered sign-ins have nothing left to start either.
     log_.whileShown = [&](const QString& url) {

@@ -4,6 +4,7 @@
 #include "orma/platform/DefaultBrowser.h"
 #include "orma/platform/ExplainedError.h"
 #include "tests/auth/AuthTestSupport.h"
+#include "tests/support/WaitFor.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -19,7 +20,7 @@
 namespace orma::test {
 namespace {
 
-const QString Address =
+const QString kAddress =
     QStringLiteral("https://login.example.test/organizations/adminconsent?response_type=code&state=e0E%3D");
 
 // Records what the default browser is asked to open, in place of the system browser.
@@ -52,7 +53,7 @@ protected:
     // Navigates and runs user inside the modal loop.
     void NavigateAndThen(const std::function<void()>& user) {
         QTimer::singleShot(0, &window_, [&] {
-            if (!QTest::qWaitFor([&] { return window_.isVisible(); }, 10000)) {
+            if (!test::WaitFor([&] { return window_.isVisible(); }, 10000)) {
                 ADD_FAILURE() << "the window was not shown";
                 return;
             }
@@ -62,7 +63,7 @@ protected:
                 window_.reject();
             }
         });
-        window_.Navigate(Address);
+        window_.Navigate(kAddress);
     }
 
     int made_ = 0;
@@ -129,7 +130,7 @@ TEST_F(SystemBrowserWindow, WaitingOffersToOpenAgainAndTheAddressToOpenByHand) {
             if (field->isVisible())
                 addresses << field->text();
         // The address to copy is the authorization address itself, which keeps working.
-        EXPECT_EQ(addresses, QStringList{Address});
+        EXPECT_EQ(addresses, QStringList{kAddress});
         window_.reject();
     });
     // Each opening gets a fresh start address; the authorization address is never handed over.
@@ -174,7 +175,7 @@ TEST_F(SystemBrowserWindow, SaysAtOnceWhenNoBrowserCouldBeStartedAndOffersTheAdd
     // Opened by hand, the address still leads back only on this computer.
     EXPECT_TRUE(texts.contains(QStringLiteral("Anmeldeadresse:")));
     EXPECT_FALSE(texts.join('\n').contains(QStringLiteral("Falls sich kein Browser geöffnet hat")));
-    EXPECT_EQ(selected, Address) << "the address, selected for Ctrl+C";
+    EXPECT_EQ(selected, kAddress) << "the address, selected for Ctrl+C";
     // The focus, on what Enter does, carries the page's heading for a screen reader.
     EXPECT_TRUE(focused.startsWith(QStringLiteral(
         "Browser erneut öffnen: Der Standardbrowser konnte nicht gestartet werden. Kopieren Sie")))
@@ -201,7 +202,7 @@ TEST_F(SystemBrowserWindow, EnterTakesTheOfferButEndsNoWaitWhichEscAndAltAEnd) {
             window_.activateWindow();
             ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
             QTest::keyClick(window_.focusWidget(), key.first, key.second);
-            (void)QTest::qWaitFor([&] { return !window_.isVisible(); }, 5000);
+            (void)test::WaitFor([&] { return !window_.isVisible(); }, 5000);
         });
         EXPECT_TRUE(openAfterEnter);
         EXPECT_TRUE(heading.startsWith(

@@ -109,9 +109,9 @@ TEST_F(HolderTest, LoopsSurviveHandlersThatDestroyPanels) {
     (void)new QWidget(second);
     form.show();
     // Restyling resizes the first panel, whose handler destroys the second.
-    struct Killer : QObject {
+    struct TKiller : QObject {
         QWidget* victim;
-        explicit Killer(QWidget* v) : victim(v) {}
+        explicit TKiller(QWidget* v) : victim(v) {}
         bool eventFilter(QObject*, QEvent* e) override {
             if (e->type() == QEvent::Resize && victim) {
                 delete victim;
@@ -254,9 +254,9 @@ TEST_F(StandardStyleTest, PaintingSetsThePanelColourWithoutAnotherPaint) {
     auto* fresh = new TCollapsePanel(&form);
     fresh->setGeometry(0, 110, 200, 60);
     int paints = 0;
-    struct Counter : QObject {
+    struct TCounter : QObject {
         int* count;
-        explicit Counter(int* c) : count(c) {}
+        explicit TCounter(int* c) : count(c) {}
         bool eventFilter(QObject*, QEvent* e) override {
             *count += e->type() == QEvent::Paint;
             return false;

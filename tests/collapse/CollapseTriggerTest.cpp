@@ -17,12 +17,12 @@ namespace {
 class TFlatStyle : public TCollapsStyle {
 public:
     static const TCollapsStyleClass Class;
-    explicit TFlatStyle(int header = 16) : fHeader(header) {}
+    explicit TFlatStyle(int header = 16) : header_(header) {}
     [[nodiscard]] const TCollapsStyleClass* ClassType() const override { return &Class; }
-    [[nodiscard]] int GetCollapsePanelHeaderHeight(const TCollapsePanel*) const override { return fHeader; }
+    [[nodiscard]] int GetCollapsePanelHeaderHeight(const TCollapsePanel*) const override { return header_; }
 
 private:
-    int fHeader;
+    int header_;
 };
 const TCollapsStyleClass TFlatStyle::Class{"TFlatStyle",
                                            [] { return std::unique_ptr<TCollapsStyle>(new TFlatStyle); }};
@@ -57,16 +57,16 @@ protected:
 };
 
 TEST(TriggerCurve, StepValuesFollowTheEaseOutCurve) {
-    struct Case {
+    struct TCase {
         int from, to, steps;
         std::vector<int> values;
     };
-    const std::vector<Case> cases = {
+    const std::vector<TCase> cases = {
         {20, 120, 8, {64, 82, 95, 104, 111, 116, 119, 120}},
         {120, 20, 8, {76, 58, 45, 36, 29, 24, 21, 20}},
         {0, 10, 15, {3, 5, 6, 6, 7, 8, 8, 9, 9, 9, 10, 10, 10, 10, 10}},
     };
-    for (const Case& c : cases) {
+    for (const TCase& c : cases) {
         std::vector<int> values;
         for (int i = 1; i <= c.steps; ++i)
             values.push_back(TriggerStepValue(c.from, c.to, i, c.steps));
@@ -75,11 +75,11 @@ TEST(TriggerCurve, StepValuesFollowTheEaseOutCurve) {
 }
 
 TEST(TriggerCurve, SleepIsTheRestOfTheIntervalAndSurvivesTheCounterWrap) {
-    struct Case {
+    struct TCase {
         uint32_t now, last;
         uint32_t sleep;
     };
-    const Case cases[] = {
+    const TCase cases[] = {
         {1000, 1000, 15},     // nothing elapsed: the whole interval
         {1003, 1000, 12},     //
         {1010, 1000, 10},     // at least 10 ms
@@ -88,21 +88,21 @@ TEST(TriggerCurve, SleepIsTheRestOfTheIntervalAndSurvivesTheCounterWrap) {
         {0, 0xFFFFFFFFu, 14}, // wrapped by one
         {0xFFFFFFFFu, 0, 10}, // a reading "before" the last one counts as long ago
     };
-    for (const Case& c : cases)
+    for (const TCase& c : cases)
         EXPECT_EQ(TriggerSleepTime(c.now, c.last, 15), c.sleep) << c.now << " " << c.last;
 }
 
 TEST_F(TriggerTest, HeightsOnSuccessiveTicks) {
-    struct Case {
+    struct TCase {
         int from, to, steps;
         std::vector<int> heights;
     };
-    const std::vector<Case> cases = {
+    const std::vector<TCase> cases = {
         {20, 120, 8, {64, 82, 95, 104, 111, 116, 119, 120}},
         {120, 20, 8, {76, 58, 45, 36, 29, 24, 21, 20}},
         {0, 10, 15, {3, 5, 6, 6, 7, 8, 8, 9, 9, 9, 10}}, // ends early, after 11 ticks
     };
-    for (const Case& c : cases) {
+    for (const TCase& c : cases) {
         TCollapsePanel* panel = NewPanel();
         panel->SetHeight(c.from);
         TTriggerObject::Create(panel, c.from, c.to, c.steps, c.to < c.from);
@@ -116,9 +116,9 @@ TEST_F(TriggerTest, HeightIsSetOnlyOnTicksWhereItChanges) {
     TCollapsePanel* panel = NewPanel();
     panel->show(); // an expanded panel without children rests at its header height, 10
     int resizes = 0;
-    struct Counter : QObject {
+    struct TCounter : QObject {
         int* count;
-        explicit Counter(int* c) : count(c) {}
+        explicit TCounter(int* c) : count(c) {}
         bool eventFilter(QObject*, QEvent* e) override {
             if (e->type() == QEvent::Resize)
                 ++*count;
@@ -154,17 +154,17 @@ TEST_F(TriggerTest, ExpandProgressAfterEachStep) {
 }
 
 TEST_F(TriggerTest, StepCountsAreLimited) {
-    struct Case {
+    struct TCase {
         int requested, used;
         std::vector<int> heights;
     };
-    const std::vector<Case> cases = {
+    const std::vector<TCase> cases = {
         {0, 0, {120}},  // jumps at the first tick
         {-3, 0, {120}}, // a negative count is 0
         {80, 50, {}},   // more than 50: 50
         {50, 50, {}},
     };
-    for (const Case& c : cases) {
+    for (const TCase& c : cases) {
         TCollapsePanel* panel = NewPanel();
         panel->SetHeight(20);
         TTriggerObject* trigger = TTriggerObject::Create(panel, 20, 120, c.requested, false);
@@ -196,22 +196,24 @@ TEST_F(TriggerTest, NewAnimationEndsTheRunningOneFirst) {
     panel->SetHeight(20);
     std::vector<std::string> log;
     TTriggerObject* first = TTriggerObject::Create(panel, 20, 120, 8, false);
-    first->SetReadyProc([&](TTriggerObject*, bool direction) {
+    first->SetReadyProc([&](TTriggerObject* sender, bool direction) {
         log.push_back(direction ? "first:collapse" : "first:expand");
+        log.push_back(sender->Finished() ? "first finished" : "first superseded");
     });
     TriggerThread()->DoTriggers();
     EXPECT_EQ(panel->Height(), 64);
     log.push_back("creating second");
     TTriggerObject* second = TTriggerObject::Create(panel, 64, 20, 8, true);
-    second->SetReadyProc([&](TTriggerObject*, bool direction) {
+    second->SetReadyProc([&](TTriggerObject* sender, bool direction) {
         log.push_back(direction ? "second:collapse" : "second:expand");
+        log.push_back(sender->Finished() ? "second finished" : "second superseded");
     });
     log.push_back("created second");
     EXPECT_EQ(TriggerThread()->Triggers(), std::vector<TTriggerObject*>{second});
     const std::vector<int> heights = TickHeights(*panel);
     EXPECT_EQ(heights.back(), 20);
-    EXPECT_EQ(log, (std::vector<std::string>{"creating second", "first:expand", "created second",
-                                             "second:collapse"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"creating second", "first:expand", "first superseded",
+                                             "created second", "second:collapse", "second finished"}));
 }
 
 TEST_F(TriggerTest, OneFailingAnimationDoesNotStopTheOthers) {

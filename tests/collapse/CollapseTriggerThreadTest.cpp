@@ -4,6 +4,7 @@
 // the test releases it: the ticks come one by one however loaded the machine is, and "within one
 // interval" is the wait the thread asks for, not a time the test measures.
 #include "orma/collapse/CollapsePanel.h"
+#include "tests/support/WaitFor.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -53,7 +54,7 @@ protected:
         panel.reset(); // ends an animation a failed test left running
         TriggerThread()->SetTickSleep(nullptr);
         TPacer::Instance().released.release(kMaxWaits); // a thread still held by the pacer goes on
-        (void)QTest::qWaitFor([] { return TriggerThread()->Idle(); }, kDeadlineMs);
+        (void)test::WaitFor([] { return TriggerThread()->Idle(); }, kDeadlineMs);
         while (TPacer::Instance().released.try_acquire()) {
         }
     }
@@ -65,7 +66,7 @@ protected:
 TEST_F(TriggerThreadTest, AnAnimationAfterALongIdleStepsWithTheFirstTickAndRunsToItsEnd) {
     TTriggerThread* thread = TriggerThread();
     // A tick handed over before this test runs now; then the thread settles into its idle sleep.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return thread->Idle(); }, kDeadlineMs));
+    ASSERT_TRUE(test::WaitFor([&] { return thread->Idle(); }, kDeadlineMs));
     QTest::qWait(200); // the long idle: more than ten intervals
     EXPECT_TRUE(thread->Idle());
     EXPECT_TRUE(TPacer::Instance().Waits().empty()) << "the idle thread asked to wait for a tick";
@@ -78,20 +79,19 @@ TEST_F(TriggerThreadTest, AnAnimationAfterALongIdleStepsWithTheFirstTickAndRunsT
     std::vector<int> heights;
     for (size_t tick = 0; tick < 8; ++tick) {
         // The thread was woken by the append, or comes back from the last tick, and asks for its wait.
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return TPacer::Instance().Waits().size() == tick + 1; }, kDeadlineMs))
+        ASSERT_TRUE(test::WaitFor([&] { return TPacer::Instance().Waits().size() == tick + 1; }, kDeadlineMs))
             << "no wait asked for before tick " << tick + 1;
         EXPECT_LE(TPacer::Instance().Waits()[tick], kInterval) << "tick " << tick + 1;
         TPacer::Instance().released.release();
         // Done when the thread asks for the next wait or, after the last step, goes idle.
-        ASSERT_TRUE(QTest::qWaitFor(
+        ASSERT_TRUE(test::WaitFor(
             [&] { return TPacer::Instance().Waits().size() == tick + 2 || thread->Triggers().empty(); },
             kDeadlineMs));
         heights.push_back(panel->Height());
     }
     EXPECT_EQ(heights, (std::vector<int>{64, 82, 95, 104, 111, 116, 119, 120}));
     EXPECT_TRUE(ready);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return thread->Idle(); }, kDeadlineMs));
+    ASSERT_TRUE(test::WaitFor([&] { return thread->Idle(); }, kDeadlineMs));
     EXPECT_EQ(TPacer::Instance().Waits().size(), 8u) << "a tick after the animation's end";
 }
 

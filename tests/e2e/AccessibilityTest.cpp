@@ -7,6 +7,7 @@
 #include "orma/platform/DefaultBrowser.h"
 #include "tests/e2e/ProgramDriver.h"
 #include "tests/e2e/ScreenReader.h"
+#include "tests/support/WaitFor.h"
 #include "tools/simulator/IdentityPlatformSimulator.h"
 
 #include <QApplication>
@@ -71,7 +72,7 @@ protected:
             const qsizetype before = reader_.Focused().size();
             QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
             // Not every press moves the focus to a new object (a page may keep it); a short wait for one.
-            (void)QTest::qWaitFor([&] { return reader_.Focused().size() > before; }, 2000);
+            (void)test::WaitFor([&] { return reader_.Focused().size() > before; }, 2000);
             const QWidget* focus = QApplication::focusWidget();
             EXPECT_TRUE(focus && focus->isVisible() && !focus->visibleRegion().isEmpty())
                 << "step " << step << ": " << (focus ? focus->metaObject()->className() : "no focus");

@@ -3,6 +3,7 @@
 #include "orma/auth/ov_SignInWindow.Loader.h"
 #include "orma/platform/Privileges.h"
 #include "tests/support/TestCertificate.h"
+#include "tests/support/WaitFor.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -23,11 +24,11 @@
 namespace orma::test {
 namespace {
 
-const QUrl Blank(QStringLiteral("about:blank"));
-const QString Page = QStringLiteral("data:text/html,<title>Seite</title><p>Anmeldung</p>");
+const QUrl kBlank(QStringLiteral("about:blank"));
+const QString kPage = QStringLiteral("data:text/html,<title>Seite</title><p>Anmeldung</p>");
 // A start address in a scheme that Qt hands to the handlers registered with it (web addresses go to
 // xdg-open), so that the test's recorder stands in for the system browser.
-const QUrl StartAddress(QStringLiteral("data:text/plain,start-0123456789abcdef0123456789abcdef"));
+const QUrl kStartAddress(QStringLiteral("data:text/plain,start-0123456789abcdef0123456789abcdef"));
 constexpr int kWarmUpTimeoutMs = 60000;
 
 // The browser windows that exist, shown or hidden.
@@ -52,7 +53,7 @@ protected:
     // Navigates and, once the window is shown, runs user; a page that cannot be loaded is for this.
     void ShowAndThen(const QString& url, const std::function<void()>& user) {
         QTimer::singleShot(0, dialog_, [&] {
-            if (!QTest::qWaitFor([&] { return dialog_->isVisible(); }, 60000))
+            if (!test::WaitFor([&] { return dialog_->isVisible(); }, 60000))
                 ADD_FAILURE() << "the window was not shown";
             user();
             if (dialog_->isVisible())
@@ -95,10 +96,10 @@ protected:
 };
 
 TEST_F(BrowserWindow, CloseBrowserEndsTheModalLoopWithOK) {
-    NavigateAndThen(Page, [this] { window_->CloseBrowser(); });
+    NavigateAndThen(kPage, [this] { window_->CloseBrowser(); });
     EXPECT_EQ(dialog_->result(), QDialog::Accepted);
     EXPECT_FALSE(dialog_->isVisible());
-    EXPECT_EQ(view_->url(), Blank);
+    EXPECT_EQ(view_->url(), kBlank);
 }
 
 TEST_F(BrowserWindow, EveryUserCloseIsCancelAndBlanksThePage) {
@@ -113,10 +114,10 @@ TEST_F(BrowserWindow, EveryUserCloseIsCancelAndBlanksThePage) {
     };
     for (const auto& [name, close] : closes) {
         SCOPED_TRACE(name);
-        NavigateAndThen(Page, [&, close = close] { close(*dialog_); });
+        NavigateAndThen(kPage, [&, close = close] { close(*dialog_); });
         EXPECT_EQ(dialog_->result(), QDialog::Rejected);
         EXPECT_FALSE(dialog_->isVisible());
-        EXPECT_EQ(view_->url(), Blank);
+        EXPECT_EQ(view_->url(), kBlank);
     }
 }
 
@@ -134,7 +135,7 @@ TEST_F(BrowserWindow, OuterSizeAndCaptionAreTheAuthenticatorsAndTheDesignedSizeO
     window_->SetOuterSize(1000, 900);
     window_->SetCaption(QStringLiteral("Anmelden"));
     QSize shownFrame;
-    NavigateAndThen(Page, [&] {
+    NavigateAndThen(kPage, [&] {
         shownFrame = dialog_->frameGeometry().size();
         dialog_->close();
     });
@@ -159,13 +160,13 @@ TEST_F(BrowserWindow, AnEmptyCaptionGivesATitleMadeFromTheProgramsWindowTitle) {
 TEST_F(BrowserWindow, AKeptWindowTheUserMovedAndResizedIsShownAgainUnchanged) {
     window_->SetOuterSize(1000, 900);
     QRect userGeometry;
-    NavigateAndThen(Page, [&] {
+    NavigateAndThen(kPage, [&] {
         dialog_->setGeometry(dialog_->x() + 40, dialog_->y() + 30, 700, 500);
         userGeometry = dialog_->geometry();
         dialog_->close();
     });
     QRect shownAgain;
-    NavigateAndThen(Page, [&] {
+    NavigateAndThen(kPage, [&] {
         shownAgain = dialog_->geometry();
         dialog_->close();
     });
@@ -187,7 +188,7 @@ protected:
         BrowserWindow::SetUp();
         QDesktopServices::setUrlHandler(QStringLiteral("data"), &recorder_, "Open");
         // The system browser is handed a start address, never the page's own address.
-        window_->SetStartAddressMaker([] { return StartAddress.toString(); });
+        window_->SetStartAddressMaker([] { return kStartAddress.toString(); });
     }
     void TearDown() override { QDesktopServices::unsetUrlHandler(QStringLiteral("data")); }
 
@@ -202,7 +203,7 @@ protected:
 };
 
 TEST_F(BrowserWindowChoice, IsVisibleAndReachedWithTheKeyboardWhileThePageHasTheFocus) {
-    NavigateAndThen(Page, [&] {
+    NavigateAndThen(kPage, [&] {
         QPushButton* choice = Button(QStringLiteral("Im Standardbrowser anmelden"));
         ASSERT_NE(choice, nullptr);
         EXPECT_TRUE(choice->focusPolicy() & Qt::TabFocus);
@@ -213,8 +214,8 @@ TEST_F(BrowserWindowChoice, IsVisibleAndReachedWithTheKeyboardWhileThePageHasThe
         ASSERT_TRUE(view_->isAncestorOf(QApplication::focusWidget()));
         QTest::keyClick(dialog_->windowHandle(), Qt::Key_S, Qt::AltModifier);
         // A shortcut clicks its button with a short animation.
-        (void)QTest::qWaitFor([&] { return !recorder_.opened.isEmpty(); }, 5000);
-        EXPECT_EQ(recorder_.opened, QList<QUrl>{StartAddress});
+        (void)test::WaitFor([&] { return !recorder_.opened.isEmpty(); }, 5000);
+        EXPECT_EQ(recorder_.opened, QList<QUrl>{kStartAddress});
         dialog_->close();
     });
 }
@@ -227,13 +228,13 @@ TEST_F(BrowserWindowChoice, OpensTheSameAddressThenWaitsForTheRedirectOrACancel)
         recorder_.opened.clear();
         bool webViewShown = false;
         QUrl pageWhileWaiting;
-        NavigateAndThen(Page, [&, end = std::string(end)] {
+        NavigateAndThen(kPage, [&, end = std::string(end)] {
             webViewShown = view_->isVisible();
             QTest::mouseClick(Button(QStringLiteral("Im Standardbrowser anmelden")), Qt::LeftButton);
             QPushButton* cancel = Button(QStringLiteral("Abbrechen"));
             ASSERT_NE(cancel, nullptr) << "the window does not say that it waits";
             EXPECT_FALSE(view_->isVisible());
-            (void)QTest::qWaitFor([&] { return view_->url() == Blank; }, 10000);
+            (void)test::WaitFor([&] { return view_->url() == kBlank; }, 10000);
             pageWhileWaiting = view_->url();
             if (end == "CloseBrowser")
                 window_->CloseBrowser();
@@ -242,8 +243,8 @@ TEST_F(BrowserWindowChoice, OpensTheSameAddressThenWaitsForTheRedirectOrACancel)
         });
         // A kept window shows the sign-in page again, not its wait.
         EXPECT_TRUE(webViewShown);
-        EXPECT_EQ(recorder_.opened, QList<QUrl>{StartAddress});
-        EXPECT_EQ(pageWhileWaiting, Blank) << "one sign-in at a time";
+        EXPECT_EQ(recorder_.opened, QList<QUrl>{kStartAddress});
+        EXPECT_EQ(pageWhileWaiting, kBlank) << "one sign-in at a time";
         EXPECT_EQ(dialog_->result(), result);
         EXPECT_FALSE(dialog_->isVisible());
     }
@@ -267,16 +268,16 @@ TEST_F(BrowserWindowChoice, EscAltAAndAltSWorkAfterAClickIntoThePage) {
         recorder_.opened.clear();
         bool clickedIn = false;
         bool waiting = false;
-        NavigateAndThen(Page, [&, key = key, modifiers = modifiers] {
+        NavigateAndThen(kPage, [&, key = key, modifiers = modifiers] {
             dialog_->activateWindow();
             ASSERT_TRUE(QTest::qWaitForWindowActive(dialog_));
             QWidget* renderWidget = view_->focusProxy();
             ASSERT_NE(renderWidget, nullptr);
             QTest::mouseClick(renderWidget, Qt::LeftButton, {}, QPoint(40, 40));
-            clickedIn = QTest::qWaitFor([&] { return QApplication::focusWidget() == renderWidget; }, 5000);
+            clickedIn = test::WaitFor([&] { return QApplication::focusWidget() == renderWidget; }, 5000);
             QTest::keyClick(dialog_->windowHandle(), key, modifiers);
             // A mnemonic clicks its button with a short animation.
-            (void)QTest::qWaitFor([&] { return !dialog_->isVisible() || !recorder_.opened.isEmpty(); }, 5000);
+            (void)test::WaitFor([&] { return !dialog_->isVisible() || !recorder_.opened.isEmpty(); }, 5000);
             waiting = Button(QStringLiteral("Browser erneut öffnen")) != nullptr;
             if (dialog_->isVisible())
                 dialog_->close();
@@ -284,19 +285,19 @@ TEST_F(BrowserWindowChoice, EscAltAAndAltSWorkAfterAClickIntoThePage) {
         EXPECT_TRUE(clickedIn) << "the click did not put the focus into the page";
         EXPECT_EQ(dialog_->result(), QDialog::Rejected);
         EXPECT_EQ(waiting, systemBrowser);
-        EXPECT_EQ(recorder_.opened, systemBrowser ? QList<QUrl>{StartAddress} : QList<QUrl>{});
+        EXPECT_EQ(recorder_.opened, systemBrowser ? QList<QUrl>{kStartAddress} : QList<QUrl>{});
     }
 }
 
 // The web view's own words are German, with the catalogue of Qt WebEngine loaded beside Qt's.
 TEST_F(BrowserWindow, TheContextMenuOfThePageIsGerman) {
     QStringList entries;
-    NavigateAndThen(Page, [&] {
+    NavigateAndThen(kPage, [&] {
         dialog_->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(dialog_));
         QTest::mouseClick(view_->focusProxy(), Qt::RightButton, {}, QPoint(40, 40));
         QMenu* menu = nullptr;
-        (void)QTest::qWaitFor(
+        (void)test::WaitFor(
             [&] {
                 for (QWidget* widget : QApplication::topLevelWidgets())
                     if (auto* shown = qobject_cast<QMenu*>(widget); shown && shown->isVisible())
@@ -364,7 +365,7 @@ QPushButton* RetryButton(QDialog& dialog) {
 
 TShownFailure WaitForTheFailureNotice(QDialog& dialog, QWebEngineView& view) {
     TShownFailure shown;
-    if (!QTest::qWaitFor([&] { return RetryButton(dialog) != nullptr; }, 30000))
+    if (!test::WaitFor([&] { return RetryButton(dialog) != nullptr; }, 30000))
         return shown;
     for (const QLabel* label : dialog.findChildren<QLabel*>())
         if (label->isVisible() && label->accessibleName() == QStringLiteral("Herkunft der Seite"))
@@ -444,12 +445,12 @@ TEST_F(BrowserWindow, AWarmedUpWindowWaitsOnTheBlankPageAndIsTheNextOneHandedOut
     LoadBrowserWindowFactory().WarmUp(); // a second call while warming makes no second window
     EXPECT_EQ(BrowserDialogs().size(), before.size()) << "the warm-up ran before the event loop did";
     QDialog* warm = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(test::WaitFor(
         [&] {
             for (QDialog* dialog : BrowserDialogs())
                 if (std::find(before.begin(), before.end(), dialog) == before.end())
                     warm = dialog;
-            return warm && warm->findChild<QWebEngineView*>()->url() == Blank;
+            return warm && warm->findChild<QWebEngineView*>()->url() == kBlank;
         },
         kWarmUpTimeoutMs));
     QTest::qWait(100); // any further step would show as a second window
@@ -458,7 +459,7 @@ TEST_F(BrowserWindow, AWarmedUpWindowWaitsOnTheBlankPageAndIsTheNextOneHandedOut
 
     TakeNextWindow();
     EXPECT_EQ(dialog_, warm);
-    NavigateAndThen(Page, [this] { window_->CloseBrowser(); });
+    NavigateAndThen(kPage, [this] { window_->CloseBrowser(); });
     EXPECT_EQ(dialog_->result(), QDialog::Accepted);
 }
 
@@ -468,7 +469,7 @@ TEST_F(BrowserWindow, AWindowAskedForDuringTheWarmUpEndsIt) {
     const size_t taken = BrowserDialogs().size();
     QTest::qWait(500);
     EXPECT_EQ(BrowserDialogs().size(), taken) << "the warm-up went on after the window was taken";
-    NavigateAndThen(Page, [this] { window_->CloseBrowser(); });
+    NavigateAndThen(kPage, [this] { window_->CloseBrowser(); });
     EXPECT_EQ(dialog_->result(), QDialog::Accepted);
 }
 

@@ -2,6 +2,7 @@
 // show, and the outer size must still be the one asked for.
 #include "orma/auth/ov_SignInWindow.Loader.h"
 #include "tests/e2e/WindowManager.h"
+#include "tests/support/WaitFor.h"
 
 #include <QDialog>
 #include <QTest>
@@ -26,19 +27,19 @@ protected:
     static inline TWindowManager* windowManager_ = nullptr;
 };
 
-const QString Page = QStringLiteral("data:text/html,<title>Seite</title><p>Anmeldung</p>");
+const QString kPage = QStringLiteral("data:text/html,<title>Seite</title><p>Anmeldung</p>");
 
 // Shows the window on the page and runs user once it has loaded.
 void NavigateAndThen(IBrowserWindow& window, QDialog& dialog, const std::function<void()>& user) {
     QTimer::singleShot(0, &dialog, [&] {
         auto* view = dialog.findChild<QWebEngineView*>();
-        if (!QTest::qWaitFor([&] { return view->title() == QStringLiteral("Seite"); }, kWaitMs))
+        if (!test::WaitFor([&] { return view->title() == QStringLiteral("Seite"); }, kWaitMs))
             ADD_FAILURE() << "the page did not load";
         user();
         if (dialog.isVisible())
             dialog.reject();
     });
-    window.Navigate(Page);
+    window.Navigate(kPage);
 }
 
 TEST_F(FramedBrowserWindow, FirstShowHasTheOuterSizeAskedForAndIsCentredOverTheMainWindow) {

@@ -2,6 +2,7 @@
 
 #include "app/SignInButton.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/WaitFor.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -30,7 +31,7 @@ std::uint16_t FreePort() {
 QVariant Evaluate(QWebEngineView* view, const QString& script) {
     std::optional<QVariant> result;
     view->page()->runJavaScript(script, [&result](const QVariant& value) { result = value; });
-    if (!QTest::qWaitFor([&] { return result.has_value(); }, kPageTimeoutMs))
+    if (!test::WaitFor([&] { return result.has_value(); }, kPageTimeoutMs))
         return {};
     return *result;
 }
@@ -56,7 +57,7 @@ std::optional<QPoint> ElementCentre(QWebEngineView* view, const QString& id) {
             .arg(id);
     std::optional<QPoint> centre;
     // An element that never appears leaves centre empty, which the caller checks.
-    (void)QTest::qWaitFor(
+    (void)test::WaitFor(
         [&] {
             const QString json = Evaluate(view, script).toString();
             if (json.isEmpty())
@@ -76,8 +77,8 @@ QPushButton* SystemBrowserButton(QDialog* window) {
 QPushButton* WaitingCancelButton(QDialog* window) {
     // The sign-in page has a cancel button of its own; the wait is the page that offers to open the
     // browser again. A window that never shows its wait gives nothing, which the caller checks.
-    if (!QTest::qWaitFor([&] { return VisibleButton(window, QStringLiteral("Browser erneut öffnen")); },
-                         kPageTimeoutMs))
+    if (!test::WaitFor([&] { return VisibleButton(window, QStringLiteral("Browser erneut öffnen")); },
+                       kPageTimeoutMs))
         return nullptr;
     return VisibleButton(window, QStringLiteral("Abbrechen"));
 }
@@ -94,7 +95,7 @@ QImage ScreenshotOfPage(const QString& html) {
     QObject::connect(&view, &QWebEngineView::loadFinished, [&loaded] { loaded = true; });
     view.setHtml(html, QUrl(QStringLiteral("http://localhost/")));
     view.show();
-    (void)QTest::qWaitFor([&] { return loaded; }, kPageTimeoutMs);
+    (void)test::WaitFor([&] { return loaded; }, kPageTimeoutMs);
     return Screenshot(&view);
 }
 
@@ -155,7 +156,7 @@ bool ClickSignIn(TForm55& form, const std::function<void(QDialog*)>& whileOpen, 
     }
     QTest::keyClick(form.windowHandle(), Qt::Key_B, Qt::AltModifier);
     // Until the window has come and gone again.
-    (void)QTest::qWaitFor([&] { return windowSeen && ActiveModalDialog() == nullptr; }, kSignInTimeoutMs);
+    (void)test::WaitFor([&] { return windowSeen && ActiveModalDialog() == nullptr; }, kSignInTimeoutMs);
     return windowSeen;
 }
 

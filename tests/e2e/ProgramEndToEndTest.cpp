@@ -7,11 +7,11 @@
 #include "tests/auth/AuthTestSupport.h"
 #include "tests/e2e/ProgramDriver.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/WaitFor.h"
 #include "tools/simulator/IdentityPlatformSimulator.h"
 
 #include <QApplication>
 #include <QDialog>
-#include <QEventLoop>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
@@ -53,6 +53,12 @@ class ProgramEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         test::ShownErrors().clear();
+        ShowNewForm();
+    }
+
+    // A new main window, as at the program's start.
+    void ShowNewForm() {
+        form.reset();
         form = TForm55::Create();
         StartSimulator(kFirstTenant);
         form->show();
@@ -96,7 +102,7 @@ protected:
             QWidget* input = view->focusProxy() ? view->focusProxy() : view;
             QTest::mouseClick(input, Qt::LeftButton, {}, *centre);
             // Not closed yet: the next attempt clicks again.
-            (void)QTest::qWaitFor([&] { return !window || !window->isVisible(); }, 1000);
+            (void)test::WaitFor([&] { return !window || !window->isVisible(); }, 1000);
         }
     }
 
@@ -192,39 +198,51 @@ TEST_F(ProgramEndToEnd, ABusyPortIsReportedAndTheButtonWorksAgainAfterwards) {
     EXPECT_TRUE(test::ShownErrors().isEmpty()) << test::ShownErrors().join('\n').toStdString();
 }
 
-// The program's own start: the web engine warms up shortly after the first paint, its
-// window waits hidden on the blank page (nothing fetched), and the first click shows that window.
-TEST_F(ProgramEndToEnd, TheWebEngineWarmsUpAfterTheFirstPaintAndTheFirstClickShowsItsWindow) {
-    form->WarmUpSignInAfterFirstPaint();
-    QPointer<QDialog> warm;
-    // An event loop that sleeps when idle, as the program's does (processEvents never sleeps).
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            auto* dialog = qobject_cast<QDialog*>(widget);
-            auto* view = dialog ? dialog->findChild<QWebEngineView*>() : nullptr;
-            if (view && !dialog->isVisible() && view->url() == QUrl(QStringLiteral("about:blank"))) {
-                warm = dialog;
-                loop.quit();
-            }
-        }
-    });
-    poll.start(20);
-    QTimer::singleShot(kPageTimeoutMs, &loop, &QEventLoop::quit);
-    loop.exec();
-    ASSERT_FALSE(warm.isNull()) << "no window warmed up";
-    EXPECT_FALSE(SomethingListensOn(kListenerPort)); // nothing of the consent has started
+// The browser window that the warm-up made: hidden, waiting on the blank page.
+QPointer<QDialog> WarmWindow() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(widget);
+        auto* view = dialog ? dialog->findChild<QWebEngineView*>() : nullptr;
+        if (view && !dialog->isVisible() && view->url() == QUrl(QStringLiteral("about:blank")))
+            return dialog;
+    }
+    return nullptr;
+}
 
-    const QDialog* warmWindow = warm.data(); // the consent's end destroys it
-    QDialog* shown = nullptr;
-    ClickSignIn([&](QDialog* browser) {
-        shown = browser;
-        ClickPageButton(browser, "accept");
-    });
-    EXPECT_TRUE(browserSeen);
-    EXPECT_EQ(shown, warmWindow);
-    EXPECT_EQ(form->Edit1->text().toStdString(), kFirstTenant);
+// The program's own start: no web engine until the user shows intent, and the focus that every window
+// gets at start is none. The pointer moving into the window or a key pressed in it starts the warm-up;
+// its window waits hidden on the blank page (nothing fetched), and the first click shows that window.
+TEST_F(ProgramEndToEnd, TheWebEngineWarmsUpOnTheFirstIntentAndTheFirstClickShowsItsWindow) {
+    const std::pair<const char*, std::function<void(QWindow*)>> intents[] = {
+        {"pointer", [](QWindow* window) { QTest::mouseMove(window, QPoint(20, 20)); }},
+        {"key", [](QWindow* window) { QTest::keyClick(window, Qt::Key_Shift); }},
+    };
+    for (const auto& [name, showIntent] : intents) {
+        SCOPED_TRACE(name);
+        ShowNewForm();
+        form->WarmUpSignInOnIntent();
+        form->activateWindow();
+        (void)test::WaitFor([&] { return form->isActiveWindow(); }, 2000);
+        // Each step of a warm-up would be under way after a few passes of the event loop.
+        for (int pass = 0; pass < 5; ++pass)
+            QCoreApplication::processEvents();
+        ASSERT_TRUE(WarmWindow().isNull()) << "warmed up without intent";
+
+        showIntent(form->windowHandle());
+        ASSERT_TRUE(test::WaitFor([] { return !WarmWindow().isNull(); }, kPageTimeoutMs))
+            << "no window warmed up";
+        EXPECT_FALSE(SomethingListensOn(kListenerPort)); // nothing of the consent has started
+
+        const QDialog* warmWindow = WarmWindow().data(); // the consent's end destroys it
+        QDialog* shown = nullptr;
+        ClickSignIn([&](QDialog* browser) {
+            shown = browser;
+            ClickPageButton(browser, "accept");
+        });
+        EXPECT_TRUE(browserSeen);
+        EXPECT_EQ(shown, warmWindow);
+        EXPECT_EQ(form->Edit1->text().toStdString(), kFirstTenant);
+    }
     EXPECT_TRUE(test::ShownErrors().isEmpty()) << test::ShownErrors().join('\n').toStdString();
 }
 
@@ -268,7 +286,7 @@ TEST(ProgramProcess, RunsLikeTheProgram) {
 
     // The user presses the button and closes the browser window: the listener stays on.
     QTimer::singleShot(0, [] {
-        if (QTest::qWaitFor([] { return ActiveModalDialog() != nullptr; }, kPageTimeoutMs))
+        if (test::WaitFor([] { return ActiveModalDialog() != nullptr; }, kPageTimeoutMs))
             ActiveModalDialog()->close();
     });
     const QPoint centre = form->JvBitmapButton1->mapTo(form.get(), form->JvBitmapButton1->rect().center());
@@ -299,7 +317,7 @@ TEST(ProgramProcess, ClosingTheMainWindowEndsTheProcessWhileClientsTrickle) {
                   {"--gtest_filter=ProgramProcess.RunsLikeTheProgram"});
     ASSERT_TRUE(program.waitForStarted());
     QByteArray output;
-    const bool listening = QTest::qWaitFor(
+    const bool listening = test::WaitFor(
         [&] {
             output += program.readAllStandardOutput();
             return output.contains(kListeningLine) || program.state() == QProcess::NotRunning;
@@ -308,11 +326,13 @@ TEST(ProgramProcess, ClosingTheMainWindowEndsTheProcessWhileClientsTrickle) {
     ASSERT_TRUE(listening && output.contains(kListeningLine)) << output.toStdString();
 
     test::TTricklingClients tricklers(port, 3);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tricklers.Connected() == 3; }, 10000));
-    QTest::qWait(300); // the program takes them in and reads their first bytes
+    ASSERT_TRUE(test::WaitFor([&] { return tricklers.Connected() == 3; }, 10000));
+    // Two bytes each (the second one interval after the first): the program holds three requests it has
+    // begun to read.
+    ASSERT_TRUE(test::WaitFor([&] { return tricklers.Sent() >= 2 * 3; }, 10000));
     program.write("close\n");
     const bool ended =
-        QTest::qWaitFor([&] { return program.state() == QProcess::NotRunning; }, kProcessEndLimitMs);
+        test::WaitFor([&] { return program.state() == QProcess::NotRunning; }, kProcessEndLimitMs);
     if (!ended) {
         program.kill();
         program.waitForFinished();

@@ -1,5 +1,7 @@
 #include "tests/e2e/ScreenReader.h"
 
+#include "tests/support/WaitFor.h"
+
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -67,7 +69,7 @@ TAccessible TScreenReader::Tree() const {
     client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     client.start(QStringLiteral("/usr/bin/python3"), ReaderArguments("tree"));
     // The client asks this program for every object: its event loop must answer meanwhile.
-    if (!QTest::qWaitFor([&] { return client.state() == QProcess::NotRunning; }, kClientTimeoutMs)) {
+    if (!test::WaitFor([&] { return client.state() == QProcess::NotRunning; }, kClientTimeoutMs)) {
         client.kill();
         ADD_FAILURE() << "the screen-reader client did not finish reading the tree";
         return {};
@@ -83,7 +85,6 @@ TAccessible TScreenReader::TreeOnce(const std::function<bool(const TAccessible&)
         tree = Tree();
         if (found(tree))
             break;
-        QTest::qWait(200); // the web engine fills in its part of the tree as it is asked for
     }
     return tree;
 }
@@ -93,8 +94,8 @@ void TScreenReader::Listen() {
     listener_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QObject::connect(listener_.get(), &QProcess::readyReadStandardOutput, [this] { ReadEvents(); });
     listener_->start(QStringLiteral("/usr/bin/python3"), ReaderArguments("events"));
-    const bool ready = QTest::qWaitFor(
-        [&] { return listening_ || listener_->state() == QProcess::NotRunning; }, kClientTimeoutMs);
+    const bool ready = test::WaitFor([&] { return listening_ || listener_->state() == QProcess::NotRunning; },
+                                     kClientTimeoutMs);
     ASSERT_TRUE(ready && listening_) << "the screen-reader client did not listen";
 }
 
@@ -117,7 +118,7 @@ const QList<TAccessible>& TScreenReader::Focused() {
 
 std::optional<TAccessible> TScreenReader::WaitForFocusSaying(const QString& text, qsizetype from) {
     std::optional<TAccessible> saying;
-    (void)QTest::qWaitFor(
+    (void)test::WaitFor(
         [&] {
             for (qsizetype at = from; at < focused_.size(); ++at)
                 if (focused_[at].name.contains(text) || focused_[at].description.contains(text)) {

@@ -1,6 +1,7 @@
 #include "tests/e2e/StandInBrowser.h"
 
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/WaitFor.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,7 +35,7 @@ void TStandInBrowser::SetDecision(const char* button) {
 
 std::optional<QString> TStandInBrowser::ReceivedPage() const {
     QFile file(pageFile_);
-    if (!QTest::qWaitFor([&] { return file.exists(); }, kPageTimeoutMs) || !file.open(QIODevice::ReadOnly))
+    if (!test::WaitFor([&] { return file.exists(); }, kPageTimeoutMs) || !file.open(QIODevice::ReadOnly))
         return std::nullopt;
     return QString::fromUtf8(file.readAll());
 }

@@ -8,6 +8,7 @@
 #include "tests/e2e/StandInBrowser.h"
 #include "tests/e2e/WindowManager.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/WaitFor.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -43,7 +44,7 @@ void ChooseTheSystemBrowser(QDialog* browser) {
 // The address shown for copying on the window's wait for the system browser, once it is shown.
 QString AddressToCopy(QDialog* browser) {
     QString text;
-    (void)QTest::qWaitFor(
+    (void)test::WaitFor(
         [&] {
             const auto* address = browser->findChild<QLineEdit*>();
             text = address ? address->text() : QString();
@@ -57,7 +58,7 @@ QString AddressToCopy(QDialog* browser) {
 std::string TargetOf(const QString& address) {
     const QUrl url(address);
     return url.path(QUrl::FullyEncoded).toStdString() +
-           (url.hasQuery() ? "?" + url.query(QUrl::FullyEncoded).toStdString() : std::string());
+           (url.hasQuery() ? '?' + url.query(QUrl::FullyEncoded).toStdString() : std::string());
 }
 
 // The note of the sign-in window on a link it did not open, while it shows one.
@@ -68,8 +69,8 @@ std::optional<QString> RefusalNote(QDialog* browser) {
     return std::nullopt;
 }
 
-const std::string NoLongerCurrent = "Diese Anmeldung ist nicht mehr aktuell";
-const std::string UsedStartAddress = "Diese Startadresse ist nicht mehr g\xC3\xBCltig";
+const std::string kNoLongerCurrent = "Diese Anmeldung ist nicht mehr aktuell";
+const std::string kUsedStartAddress = "Diese Startadresse ist nicht mehr g\xC3\xBCltig";
 
 // The authorization address of the consent page that the window shows, once it shows it.
 QString ShownPageAddress(QDialog* browser) {
@@ -84,7 +85,7 @@ struct TEnding {
     QString (*end)(QDialog* browser);
 };
 
-const std::vector<TEnding> Endings = {
+const std::vector<TEnding> kEndings = {
     {"close button",
      [](QDialog* browser) {
          const QString address = ShownPageAddress(browser);
@@ -124,14 +125,14 @@ TEST_P(LateAnswer, AfterTheSignInEndedChangesNothing) {
     for (const std::string& query : {"admin_consent=True&tenant=" + kTenant.toStdString(),
                                      std::string("error=access_denied&error_description=D")}) {
         const THttpAnswer answer = Send("GET", port, "/?" + query + "&state=" + state);
-        EXPECT_EQ(Heading(answer.body), NoLongerCurrent) << query;
+        EXPECT_EQ(Heading(answer.body), kNoLongerCurrent) << query;
     }
     RunQueuedWork();
     EXPECT_TRUE(form->Edit1->text().isEmpty());
     EXPECT_TRUE(ShownErrors().isEmpty()) << ShownErrors().join('\n').toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, LateAnswer, ::testing::ValuesIn(Endings), TRowName());
+INSTANTIATE_TEST_SUITE_P(Table, LateAnswer, ::testing::ValuesIn(kEndings), TRowName());
 
 TEST_F(SystemBrowserEndToEnd, TheStateStandsOnNoCommandLineAndTheStartAddressWorksOnce) {
     standIn.SetDecision("accept");
@@ -156,7 +157,7 @@ TEST_F(SystemBrowserEndToEnd, TheStateStandsOnNoCommandLineAndTheStartAddressWor
     const THttpAnswer again = Send("GET", port, TargetOf(started[0]));
     EXPECT_EQ(again.status, 200);
     EXPECT_EQ(again.header("Location"), "");
-    EXPECT_EQ(Heading(again.body), UsedStartAddress);
+    EXPECT_EQ(Heading(again.body), kUsedStartAddress);
     RunQueuedWork();
     EXPECT_EQ(form->Edit1->text(), kTenant);
     EXPECT_TRUE(ShownErrors().isEmpty()) << ShownErrors().join('\n').toStdString();
@@ -167,7 +168,7 @@ TEST_F(SystemBrowserEndToEnd, OpeningTheBrowserAgainHandsItAFreshStartAddress) {
     QStringList started;
     ClickSignIn([&](QDialog* browser) {
         ChooseTheSystemBrowser(browser);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return standIn.Addresses().size() == 1; }, 30000));
+        ASSERT_TRUE(test::WaitFor([&] { return standIn.Addresses().size() == 1; }, 30000));
         QPushButton* reopen = nullptr;
         for (QPushButton* button : browser->findChildren<QPushButton*>())
             if (button->isVisible() &&
@@ -175,11 +176,11 @@ TEST_F(SystemBrowserEndToEnd, OpeningTheBrowserAgainHandsItAFreshStartAddress) {
                 reopen = button;
         ASSERT_NE(reopen, nullptr);
         QTest::mouseClick(reopen, Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return standIn.Addresses().size() == 2; }, 30000));
+        ASSERT_TRUE(test::WaitFor([&] { return standIn.Addresses().size() == 2; }, 30000));
         started = standIn.Addresses();
         // The earlier address no longer works; the fresh one does, once.
         const std::uint16_t port = form->Auth()->DefaultPort();
-        EXPECT_EQ(Heading(Send("GET", port, TargetOf(started[0])).body), UsedStartAddress);
+        EXPECT_EQ(Heading(Send("GET", port, TargetOf(started[0])).body), kUsedStartAddress);
         EXPECT_EQ(Send("GET", port, TargetOf(started[1])).status, 303);
         browser->close();
     });
@@ -275,11 +276,11 @@ TEST_F(SystemBrowserEndToEnd, NewWindowsGoToTheSystemBrowserAndOtherSchemesAreRe
             QTest::mouseClick(view->focusProxy(), Qt::LeftButton, {}, *centre);
             if (refusedScheme) {
                 const QString scheme = QString::fromLatin1(refusedScheme);
-                (void)QTest::qWaitFor(
-                    [&] { return RefusalNote(browser).value_or(QString()).contains(scheme); }, 10000);
+                (void)test::WaitFor([&] { return RefusalNote(browser).value_or(QString()).contains(scheme); },
+                                    10000);
                 notes << RefusalNote(browser).value_or(QString());
             } else {
-                ASSERT_TRUE(QTest::qWaitFor([&] { return standIn.Addresses().size() > started; }, 30000))
+                ASSERT_TRUE(test::WaitFor([&] { return standIn.Addresses().size() > started; }, 30000))
                     << "the link did not reach the system browser";
             }
         }
@@ -335,14 +336,14 @@ TEST_F(SystemBrowserEndToEnd, AfterTheAnswerTheMainWindowIsActive) {
     bool programLeft = false;
     ClickSignIn([&](QDialog* browser) {
         ChooseTheSystemBrowser(browser);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return standIn.Addresses().size() == 1; }, 30000));
+        ASSERT_TRUE(test::WaitFor([&] { return standIn.Addresses().size() == 1; }, 30000));
         browserWindow.start(QCoreApplication::applicationFilePath(),
                             {QStringLiteral("--gtest_filter=StandInBrowserWindow.*")});
-        programLeft = QTest::qWaitFor([] { return QApplication::activeWindow() == nullptr; }, 30000);
+        programLeft = test::WaitFor([] { return QApplication::activeWindow() == nullptr; }, 30000);
         standIn.SetDecision("accept");
         standIn.Open(standIn.Addresses().first());
     });
-    const bool active = QTest::qWaitFor([&] { return form->isActiveWindow(); }, 30000);
+    const bool active = test::WaitFor([&] { return form->isActiveWindow(); }, 30000);
     browserWindow.closeWriteChannel();
     if (!browserWindow.waitForFinished(30000))
         browserWindow.kill();

@@ -1,5 +1,7 @@
 #include "tests/e2e/WindowManager.h"
 
+#include "tests/support/WaitFor.h"
+
 #include <QProcess>
 #include <QTest>
 #include <QWidget>
@@ -19,11 +21,11 @@ TWindowManager::TWindowManager() : process_(std::make_unique<QProcess>()) {
         ADD_FAILURE() << "evilwm (package evilwm) is needed";
         return;
     }
-    framing_ = QTest::qWaitFor(
+    framing_ = test::WaitFor(
         [] {
             QWidget probe;
             probe.show();
-            return QTest::qWaitFor([&] { return probe.frameGeometry() != probe.geometry(); }, 500);
+            return test::WaitFor([&] { return probe.frameGeometry() != probe.geometry(); }, 500);
         },
         kWaitMs);
     if (!framing_)

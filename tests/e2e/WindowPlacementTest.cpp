@@ -7,6 +7,7 @@
 #include "orma/auth/ov_SystemBrowserWindow.h"
 #include "orma/platform/Application.h"
 #include "tests/e2e/WindowManager.h"
+#include "tests/support/WaitFor.h"
 
 #include <QDesktopServices>
 #include <QMessageBox>
@@ -26,7 +27,7 @@ constexpr int kWaitMs = 30000;
 // past this wait the window is checked as Qt reports it, which the 1-pixel border barely
 // changes.
 constexpr int kFrameWaitMs = 3000;
-const QString Page = QStringLiteral("data:text/html,<title>Seite</title><p>Anmeldung</p>");
+const QString kPage = QStringLiteral("data:text/html,<title>Seite</title><p>Anmeldung</p>");
 
 // Stands in for the system browser: the waiting page is shown, nothing is opened.
 class TUrlSink : public QObject {
@@ -51,9 +52,9 @@ QRect SettledFrame(QWidget& window, bool framed) {
     // Neither wait is an error when it runs out: Qt may never learn of a window manager's frame.
     if (framed)
         static_cast<void>(
-            QTest::qWaitFor([&] { return window.frameGeometry() != window.geometry(); }, kFrameWaitMs));
+            test::WaitFor([&] { return window.frameGeometry() != window.geometry(); }, kFrameWaitMs));
     QRect last;
-    static_cast<void>(QTest::qWaitFor(
+    static_cast<void>(test::WaitFor(
         [&] {
             const QRect now = window.frameGeometry();
             const bool still = now == last;
@@ -121,7 +122,7 @@ protected:
     // Runs check on dialog once it is shown and settled, inside its modal loop, then closes it.
     static void WhenShown(QDialog& dialog, const std::function<void(const QRect& frame)>& check) {
         QTimer::singleShot(0, &dialog, [&dialog, check] {
-            if (!QTest::qWaitFor([&] { return dialog.isVisible(); }, kWaitMs))
+            if (!test::WaitFor([&] { return dialog.isVisible(); }, kWaitMs))
                 ADD_FAILURE() << "the window was not shown";
             check(SettledFrame(dialog, windowManager_ != nullptr));
             if (dialog.isVisible())
@@ -158,7 +159,7 @@ TEST_P(WindowPlacement, TheBrowserWindowAndItsWaitingPageAreInsideAndAsLargeAsFi
                 button->click();
         waiting = SettledFrame(dialog, windowManager_ != nullptr);
     });
-    window->Navigate(Page);
+    window->Navigate(kPage);
     ASSERT_TRUE(browser && waiting);
     ExpectInside(*browser, "browser window");
     ExpectInside(*waiting, "waiting page");
@@ -175,7 +176,7 @@ TEST_P(WindowPlacement, TheFallbackDialogIsInside) {
         TErrorReport{QStringLiteral("Das Anmeldefenster fehlt."), {}, QStringLiteral("no plugin")});
     std::optional<QRect> shown;
     WhenShown(window, [&](const QRect& frame) { shown = frame; });
-    window.Navigate(Page);
+    window.Navigate(kPage);
     ASSERT_TRUE(shown);
     ExpectInside(*shown, "fallback dialog");
 }

@@ -1,7 +1,7 @@
 #include "orma/env/ov_Scale.h"
 #include "orma/platform/RegIniFile.h"
-#include "tests/env/ConfigHome.h"
 #include "tests/env/ScreenAt.h"
+#include "tests/support/ConfigHome.h"
 
 #include <QFile>
 #include <QSettings>
@@ -17,25 +17,25 @@ using test::TScreenAt;
 
 class TTestScaler : public Tov_ScalerWork {
 public:
-    QString GetRegistryValueName() const override { return fName; }
+    QString GetRegistryValueName() const override { return name_; }
     void SetScalePercent(int value) override {
         Tov_ScalerWork::SetScalePercent(value);
-        ++fRelayouts;
+        ++relayouts_;
     }
-    int fRelayouts = 0;
+    int relayouts_ = 0;
 
 protected:
-    explicit TTestScaler(QString name) : fName(std::move(name)) {}
+    explicit TTestScaler(QString name) : name_(std::move(name)) {}
     friend class Tov_ScalerWork;
 
 private:
-    QString fName;
+    QString name_;
 };
 
 // Each test has a store of its own.
 class ScaleTest : public ::testing::Test {
 protected:
-    [[nodiscard]] QString StoreFile() const { return fFolder.path() + "/ORMA Software/registry.ini"; }
+    [[nodiscard]] QString StoreFile() const { return folder_.path() + "/ORMA Software/registry.ini"; }
     [[nodiscard]] QString StoredText(const QString& name) const {
         return QSettings(StoreFile(), QSettings::IniFormat)
             .value("Software/ORMA Software/Scaling/" + name)
@@ -50,16 +50,16 @@ protected:
         return scaler;
     }
 
-    QTemporaryDir fFolder;
-    test::TConfigHome fHome{fFolder.path()};
+    QTemporaryDir folder_;
+    test::TConfigHome home_{folder_.path()};
 };
 
 TEST_F(ScaleTest, MainPercentFromTheScreenDensity) {
-    struct Case {
+    struct TCase {
         int dpi, percent;
     };
-    for (const Case& c : {Case{96, 100}, Case{120, 125}, Case{144, 150}, Case{168, 175}, Case{192, 200},
-                          Case{97, 101}, Case{108, 113} /* 112.5: half away from zero */}) {
+    for (const TCase& c : {TCase{96, 100}, TCase{120, 125}, TCase{144, 150}, TCase{168, 175}, TCase{192, 200},
+                           TCase{97, 101}, TCase{108, 113} /* 112.5: half away from zero */}) {
         TScreenAt screen(c.dpi);
         EXPECT_EQ(MainScaler()->ScalePercent(), c.percent) << c.dpi;
         EXPECT_EQ(MainScaler()->EffectiveScalePercent(), c.percent) << c.dpi;
@@ -68,36 +68,36 @@ TEST_F(ScaleTest, MainPercentFromTheScreenDensity) {
 }
 
 TEST_F(ScaleTest, ValueScalingAtEachDensity) {
-    enum Op { Value, Native, Reverse };
-    struct Case {
+    enum TOp { Value, Native, Reverse };
+    struct TCase {
         int dpi, own;
-        Op op;
+        TOp op;
         int in, out;
     };
-    const Case cases[] = {// 96 dpi, nothing stored: everything stays.
-                          {96, 100, Value, 5, 5},
-                          {96, 100, Native, -12, -12},
-                          {96, 100, Reverse, 8, 8},
-                          // 120 dpi: 125 %.
-                          {120, 100, Value, 5, 6},
-                          {120, 100, Value, 2, 3},
-                          {120, 100, Value, -2, -3},
-                          {120, 100, Reverse, 8, 6},
-                          {120, 100, Native, -12, -12},
-                          // 144 dpi: 150 %; 7.5 goes up, -7.5 down.
-                          {144, 100, Value, 5, 8},
-                          {144, 100, Value, -5, -8},
-                          {144, 100, Reverse, 8, 5},
-                          {144, 100, Native, -12, -12},
-                          // A class percent of 120: 150 % at 120 dpi, 180 % at 144 dpi, 120 % at 96 dpi.
-                          {120, 120, Value, 3, 5},
-                          {120, 120, Native, -12, -14},
-                          {120, 120, Reverse, 15, 10},
-                          {144, 120, Value, 3, 5},
-                          {144, 120, Native, -12, -14},
-                          {96, 120, Value, 3, 4},
-                          {96, 120, Reverse, 6, 5}};
-    for (const Case& c : cases) {
+    const TCase cases[] = {// 96 dpi, nothing stored: everything stays.
+                           {96, 100, Value, 5, 5},
+                           {96, 100, Native, -12, -12},
+                           {96, 100, Reverse, 8, 8},
+                           // 120 dpi: 125 %.
+                           {120, 100, Value, 5, 6},
+                           {120, 100, Value, 2, 3},
+                           {120, 100, Value, -2, -3},
+                           {120, 100, Reverse, 8, 6},
+                           {120, 100, Native, -12, -12},
+                           // 144 dpi: 150 %; 7.5 goes up, -7.5 down.
+                           {144, 100, Value, 5, 8},
+                           {144, 100, Value, -5, -8},
+                           {144, 100, Reverse, 8, 5},
+                           {144, 100, Native, -12, -12},
+                           // A class percent of 120: 150 % at 120 dpi, 180 % at 144 dpi, 120 % at 96 dpi.
+                           {120, 120, Value, 3, 5},
+                           {120, 120, Native, -12, -14},
+                           {120, 120, Reverse, 15, 10},
+                           {144, 120, Value, 3, 5},
+                           {144, 120, Native, -12, -14},
+                           {96, 120, Value, 3, 4},
+                           {96, 120, Reverse, 6, 5}};
+    for (const TCase& c : cases) {
         TScreenAt screen(c.dpi);
         const auto scaler = ClassScaler(c.own);
         const int out = c.op == Value    ? scaler->ScaleValue(c.in)
@@ -108,12 +108,12 @@ TEST_F(ScaleTest, ValueScalingAtEachDensity) {
 }
 
 TEST_F(ScaleTest, EffectivePercentCombinesMainAndOwn) {
-    struct Case {
+    struct TCase {
         int dpi, own, effective;
         bool scaled;
     };
-    for (const Case& c : {Case{96, 100, 100, false}, Case{120, 120, 150, true}, Case{144, 100, 150, true},
-                          Case{120, 80, 100, false}, Case{96, 0, 0, true}}) {
+    for (const TCase& c : {TCase{96, 100, 100, false}, TCase{120, 120, 150, true}, TCase{144, 100, 150, true},
+                           TCase{120, 80, 100, false}, TCase{96, 0, 0, true}}) {
         TScreenAt screen(c.dpi);
         const auto scaler = ClassScaler(c.own);
         EXPECT_EQ(scaler->EffectiveScalePercent(), c.effective) << c.dpi << " " << c.own;
@@ -137,36 +137,36 @@ TEST_F(ScaleTest, AnAbsurdPercentSaturatesInsteadOfWrapping) {
 
 TEST_F(ScaleTest, PartialScaling) {
     const double nan = std::nan("");
-    struct Case {
+    struct TCase {
         int dpi;
         double p;
         int out;
     };
-    const Case cases[] = {{96, -1, 100},  {96, 0.5, 100},  {96, 2, 100},  {96, 3, 100},    {96, nan, 100},
-                          {120, -1, 100}, {120, nan, 100}, {120, 0, 100}, {120, 0.5, 112}, // 112.5 to even
-                          {120, 1, 125},  {120, 2, 150},   {120, 3, 150}, {144, -1, 100},  {144, nan, 100},
-                          {144, 0, 100},  {144, 0.5, 125}, {144, 1, 150}, {144, 2, 200},   {144, 3, 200}};
-    for (const Case& c : cases) {
+    const TCase cases[] = {{96, -1, 100},  {96, 0.5, 100},  {96, 2, 100},  {96, 3, 100},    {96, nan, 100},
+                           {120, -1, 100}, {120, nan, 100}, {120, 0, 100}, {120, 0.5, 112}, // 112.5 to even
+                           {120, 1, 125},  {120, 2, 150},   {120, 3, 150}, {144, -1, 100},  {144, nan, 100},
+                           {144, 0, 100},  {144, 0.5, 125}, {144, 1, 150}, {144, 2, 200},   {144, 3, 200}};
+    for (const TCase& c : cases) {
         TScreenAt screen(c.dpi);
         EXPECT_EQ(ClassScaler(100)->ScaleValuePartial(100, c.p), c.out) << c.dpi << " p=" << c.p;
     }
 }
 
 TEST_F(ScaleTest, ScaleRectScalesWidthAndHeightNotTheEdges) {
-    struct Case {
+    struct TCase {
         int dpi;
         QRect in;
         bool changed;
         QRect out;
     };
     // QRect(x, y, width, height): (10,10)-(20,20) has width 10.
-    const Case cases[] = {{96, QRect(10, 10, 10, 10), false, QRect(10, 10, 10, 10)},
-                          {144, QRect(10, 10, 10, 10), true, QRect(15, 15, 15, 15)},
-                          {120, QRect(10, 10, 10, 10), true, QRect(13, 13, 13, 13)},
-                          {144, QRect(-3, 1, 3, 1), true, QRect(-5, 2, 5, 2)},
-                          // 101 %: nothing moves, so nothing is reported.
-                          {97, QRect(1, 1, 2, 2), false, QRect(1, 1, 2, 2)}};
-    for (const Case& c : cases) {
+    const TCase cases[] = {{96, QRect(10, 10, 10, 10), false, QRect(10, 10, 10, 10)},
+                           {144, QRect(10, 10, 10, 10), true, QRect(15, 15, 15, 15)},
+                           {120, QRect(10, 10, 10, 10), true, QRect(13, 13, 13, 13)},
+                           {144, QRect(-3, 1, 3, 1), true, QRect(-5, 2, 5, 2)},
+                           // 101 %: nothing moves, so nothing is reported.
+                           {97, QRect(1, 1, 2, 2), false, QRect(1, 1, 2, 2)}};
+    for (const TCase& c : cases) {
         TScreenAt screen(c.dpi);
         QRect rect = c.in;
         EXPECT_EQ(ClassScaler(100)->ScaleRect(rect), c.changed) << c.dpi;
@@ -180,22 +180,22 @@ TEST_F(ScaleTest, ScaleRectScalesWidthAndHeightNotTheEdges) {
 
 TEST_F(ScaleTest, InvalidStoredPercentsAreReplacedByTheDefault) {
     TScreenAt screen(96);
-    struct Case {
+    struct TCase {
         const char* stored;
         int percent;
         const char* afterwards;
     };
-    const Case cases[] = {{"1", 100, "100"},   {"0", 100, "100"},   {"-5", 100, "100"},
-                          {"abc", 100, "100"}, {"", 100, "100"},    {"2", 2, "2"},
-                          {"250", 250, "250"}, {"120", 120, "120"}, {"99999999999", 100, "100"}};
+    const TCase cases[] = {{"1", 100, "100"},   {"0", 100, "100"},   {"-5", 100, "100"},
+                           {"abc", 100, "100"}, {"", 100, "100"},    {"2", 2, "2"},
+                           {"250", 250, "250"}, {"120", 120, "120"}, {"99999999999", 100, "100"}};
     int n = 0;
-    for (const Case& c : cases) {
+    for (const TCase& c : cases) {
         const QString name = QStringLiteral("{case-%1}").arg(++n);
         Store(name, c.stored);
         const auto scaler = Tov_ScalerWork::Create<TTestScaler>(false, name);
         EXPECT_EQ(scaler->ScalePercent(), c.percent) << c.stored;
         EXPECT_EQ(StoredText(name), c.afterwards) << c.stored;
-        EXPECT_EQ(scaler->fRelayouts, 0) << "loading does not re-lay out";
+        EXPECT_EQ(scaler->relayouts_, 0) << "loading does not re-lay out";
     }
 }
 
@@ -219,7 +219,7 @@ TEST_F(ScaleTest, SaveWritesTheOwnPercentNotTheEffectiveOne) {
 }
 
 TEST_F(ScaleTest, AStoreThatCannotBeWrittenIsSilentAtStartButSaveRaises) {
-    QFile blocker(fFolder.path() + "/ORMA Software");
+    QFile blocker(folder_.path() + "/ORMA Software");
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     const auto scaler = Tov_ScalerWork::Create<TTestScaler>(false, QStringLiteral("{test}"));
@@ -249,7 +249,7 @@ TEST_F(ScaleTest, OnlyDerivedScalersMaySetTheirPercent) {
     }
     const auto scaler = ClassScaler(130);
     EXPECT_EQ(scaler->ScalePercent(), 130);
-    EXPECT_EQ(scaler->fRelayouts, 0);
+    EXPECT_EQ(scaler->relayouts_, 0);
 }
 
 TEST_F(ScaleTest, ScaleClassesGivesANewValueToEveryScalerOnce) {
@@ -265,14 +265,14 @@ TEST_F(ScaleTest, ScaleClassesGivesANewValueToEveryScalerOnce) {
     EXPECT_EQ(classes.Value(&QFile::staticMetaObject), b.get());
 
     classes.SetScaleValue(100);
-    EXPECT_EQ(a->fRelayouts + b->fRelayouts, 0) << "an equal value calls none";
+    EXPECT_EQ(a->relayouts_ + b->relayouts_, 0) << "an equal value calls none";
     classes.SetScaleValue(125);
-    EXPECT_EQ(a->fRelayouts, 1);
-    EXPECT_EQ(b->fRelayouts, 1);
+    EXPECT_EQ(a->relayouts_, 1);
+    EXPECT_EQ(b->relayouts_, 1);
     EXPECT_EQ(a->ScalePercent(), 125);
     EXPECT_EQ(b->ScalePercent(), 125);
     classes.SetScaleValue(125);
-    EXPECT_EQ(a->fRelayouts + b->fRelayouts, 2);
+    EXPECT_EQ(a->relayouts_ + b->relayouts_, 2);
 }
 
 TEST_F(ScaleTest, VirtualScaleOnTheMainScaler) {
@@ -288,12 +288,12 @@ TEST_F(ScaleTest, VirtualScaleOnTheMainScaler) {
 }
 
 TEST_F(ScaleTest, VirtualScaleClampsAndNeedsAnUnscaledMainScaler) {
-    struct Case {
+    struct TCase {
         int dpi, value, percent;
         bool isVirtual;
     };
-    for (const Case& c : {Case{96, 10, 66, true}, Case{96, 120, 120, true}, Case{96, 100, 100, false},
-                          Case{120, 110, 125, false}}) {
+    for (const TCase& c : {TCase{96, 10, 66, true}, TCase{96, 120, 120, true}, TCase{96, 100, 100, false},
+                           TCase{120, 110, 125, false}}) {
         TScreenAt screen(c.dpi);
         MainScaler()->SetVirtualScale(c.value);
         EXPECT_EQ(MainScaler()->ScalePercent(), c.percent) << c.dpi << " " << c.value;

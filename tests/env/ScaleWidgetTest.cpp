@@ -80,13 +80,13 @@ TEST(ScaleWidgetTest, ScaleWinControlUsesTheClassPercentAndDoesNothingAt100) {
 }
 
 TEST(ScaleWidgetTest, ScaleFormIfNotScaledScalesOnce) {
-    struct Case {
+    struct TCase {
         int dpi;
         bool first, second;
         QSize size;
     };
-    for (const Case& c : {Case{96, false, false, QSize(200, 100)}, Case{144, true, false, QSize(300, 150)},
-                          Case{120, true, false, QSize(250, 125)}}) {
+    for (const TCase& c : {TCase{96, false, false, QSize(200, 100)}, TCase{144, true, false, QSize(300, 150)},
+                           TCase{120, true, false, QSize(250, 125)}}) {
         TScreenAt screen(c.dpi);
         TForm f;
         EXPECT_EQ(MainScaler()->ScaleFormIfNotScaled(&f.form), c.first) << c.dpi;

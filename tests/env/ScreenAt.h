@@ -6,18 +6,18 @@ namespace orma::test {
 
 class TScreenAt {
 public:
-    explicit TScreenAt(int dpi) : fPrevious(SetScreenDpiFunction([dpi] { return dpi; })) {
+    explicit TScreenAt(int dpi) : previous_(SetScreenDpiFunction([dpi] { return dpi; })) {
         ReleaseMainScaler();
     }
     ~TScreenAt() {
-        SetScreenDpiFunction(fPrevious);
+        SetScreenDpiFunction(previous_);
         ReleaseMainScaler();
     }
     TScreenAt(const TScreenAt&) = delete;
     TScreenAt& operator=(const TScreenAt&) = delete;
 
 private:
-    TScreenDpiFunction fPrevious;
+    TScreenDpiFunction previous_;
 };
 
 } // namespace orma::test

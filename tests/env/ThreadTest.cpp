@@ -1,4 +1,5 @@
 #include "orma/env/ov_Thread.h"
+#include "tests/support/WaitFor.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -37,37 +38,37 @@ protected:
 // Runs a given function as its Execute.
 class TWorkThread : public Tov_Thread {
 public:
-    std::function<void(TWorkThread&)> fWork;
+    std::function<void(TWorkThread&)> work_;
 
 protected:
     explicit TWorkThread(std::function<void(TWorkThread&)> work)
-        : Tov_Thread(QStringLiteral("TWorkThread")), fWork(std::move(work)) {}
-    void Execute() override { fWork(*this); }
+        : Tov_Thread(QStringLiteral("TWorkThread")), work_(std::move(work)) {}
+    void Execute() override { work_(*this); }
     friend class Tov_Thread;
 };
 
 class TNamedThread : public Tov_Thread {
 public:
-    QString fNameInConstructor;
-    bool fRegisteredInConstructor = false;
-    QString fNativeName;
-    int fReady = 0;
+    QString nameInConstructor_;
+    bool registeredInConstructor_ = false;
+    QString nativeName_;
+    int ready_ = 0;
 
 protected:
     TNamedThread() : Tov_Thread(QStringLiteral("TNamedThread")) {
-        fNameInConstructor = ThreadName();
-        fRegisteredInConstructor = ThreadRegistry()->Contains(this);
+        nameInConstructor_ = ThreadName();
+        registeredInConstructor_ = ThreadRegistry()->Contains(this);
         SetThreadName(QStringLiteral("CollapseTrigger(TTriggerThread)"));
         // Slow construction: the thread must not run before it is done.
         std::this_thread::sleep_for(20ms);
-        fReady = 42;
+        ready_ = 42;
     }
     void Execute() override {
-        fReady = fReady == 42 ? 1 : -1;
+        ready_ = ready_ == 42 ? 1 : -1;
 #ifdef Q_OS_LINUX
         QFile comm(QStringLiteral("/proc/thread-self/comm"));
         if (comm.open(QIODevice::ReadOnly))
-            fNativeName = QString::fromUtf8(comm.readAll()).trimmed();
+            nativeName_ = QString::fromUtf8(comm.readAll()).trimmed();
 #endif
     }
     friend class Tov_Thread;
@@ -95,13 +96,13 @@ TEST(ThreadTest, DefaultNameIsTheClassNameWithoutItsFirstLetter) {
 
 TEST(ThreadTest, RegisteredAndNamedBeforeTheDescendantAndRunningOnlyAfterIt) {
     TThreadPtr<TNamedThread> t(Tov_Thread::Create<TNamedThread>(false));
-    EXPECT_EQ(t->fNameInConstructor, "NamedThread");
-    EXPECT_TRUE(t->fRegisteredInConstructor);
+    EXPECT_EQ(t->nameInConstructor_, "NamedThread");
+    EXPECT_TRUE(t->registeredInConstructor_);
     EXPECT_EQ(t->ThreadName(), "CollapseTrigger(TTriggerThread)");
     t->WaitFor();
-    EXPECT_EQ(t->fReady, 1) << "Execute ran before the construction had finished";
+    EXPECT_EQ(t->ready_, 1) << "Execute ran before the construction had finished";
 #ifdef Q_OS_LINUX
-    EXPECT_EQ(t->fNativeName, "CollapseTrigger"); // the system keeps 15 bytes
+    EXPECT_EQ(t->nativeName_, "CollapseTrigger"); // the system keeps 15 bytes
 #endif
 }
 
@@ -148,37 +149,35 @@ TEST(ThreadTest, TerminateWakesAThreadSleepingOnItsOwnCondition) {
     struct TSleeper : Tov_Thread {
         TSleeper() : Tov_Thread(QStringLiteral("TSleeper")) {}
         void Execute() override {
-            std::unique_lock lock(fLock);
-            fWake.wait(lock, [this] { return Terminated(); });
+            std::unique_lock lock(lock_);
+            wake_.wait(lock, [this] { return Terminated(); });
         }
         void TerminatedSet() override {
-            { std::lock_guard lock(fLock); }
-            fWake.notify_all();
+            { std::lock_guard lock(lock_); }
+            wake_.notify_all();
         }
-        std::mutex fLock;
-        std::condition_variable fWake;
+        std::mutex lock_;
+        std::condition_variable wake_;
     };
     auto* t = Tov_Thread::Create<TSleeper>(false);
     std::this_thread::sleep_for(5ms); // mostly asleep by now; either way it must end
     t->Terminate();
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!t->EndHandle().Ended() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(1ms);
-    EXPECT_TRUE(t->EndHandle().Ended()) << "Terminate did not wake the thread";
-    t->fWake.notify_all(); // lets a failed test end
+    EXPECT_TRUE(test::WaitFor([&] { return t->EndHandle().Ended(); }, 10s))
+        << "Terminate did not wake the thread";
+    t->wake_.notify_all(); // lets a failed test end
     t->Free();
 }
 
 TEST(ThreadTest, AFreeOnTerminateThreadDeletesItselfOnItsOwnThread) {
     struct TSelfFreeing : Tov_Thread {
         TSelfFreeing(std::thread::id& ranOn, std::thread::id& freedOn)
-            : Tov_Thread(QStringLiteral("TSelfFreeing")), fRanOn(ranOn), fFreedOn(freedOn) {
+            : Tov_Thread(QStringLiteral("TSelfFreeing")), ranOn_(ranOn), freedOn_(freedOn) {
             SetFreeOnTerminate(true);
         }
-        ~TSelfFreeing() override { fFreedOn = std::this_thread::get_id(); }
-        void Execute() override { fRanOn = std::this_thread::get_id(); }
-        std::thread::id& fRanOn;
-        std::thread::id& fFreedOn;
+        ~TSelfFreeing() override { freedOn_ = std::this_thread::get_id(); }
+        void Execute() override { ranOn_ = std::this_thread::get_id(); }
+        std::thread::id& ranOn_;
+        std::thread::id& freedOn_;
     };
     std::thread::id ranOn, freedOn;
     // Created suspended so that the end handle is taken before the object may go.
@@ -222,10 +221,7 @@ TEST(ThreadTest, SynchronizeRunsTheWorkOnTheGuiThread) {
     TThreadPtr<TWorkThread> t(Tov_Thread::Create<TWorkThread>(
         false, [&](TWorkThread& self) { result = self.Synchronize([&] { ranOnGui = OnGuiThread(); }); }));
     // The GUI thread's event loop serves the hand-over.
-    for (int i = 0; i < 10000 && !t->EndHandle().Ended(); ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(1ms);
-    }
+    EXPECT_TRUE(test::WaitFor([&] { return t->EndHandle().Ended(); }, 10s));
     t->WaitFor();
     EXPECT_TRUE(result);
     EXPECT_TRUE(ranOnGui);

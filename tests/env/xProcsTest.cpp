@@ -10,13 +10,13 @@ namespace {
 // Stands for the user changing the system's menu font, and puts the old one back.
 class TMenuFontChange {
 public:
-    explicit TMenuFontChange(const QFont& font) : fPrevious(QApplication::font("QMenu")) {
+    explicit TMenuFontChange(const QFont& font) : previous_(QApplication::font("QMenu")) {
         QApplication::setFont(font, "QMenu");
     }
-    ~TMenuFontChange() { QApplication::setFont(fPrevious, "QMenu"); }
+    ~TMenuFontChange() { QApplication::setFont(previous_, "QMenu"); }
 
 private:
-    QFont fPrevious;
+    QFont previous_;
 };
 
 TEST(xProcsTest, SystemMenuFontNameFollowsTheSystemOnEveryCall) {

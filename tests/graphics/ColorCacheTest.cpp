@@ -12,7 +12,7 @@ namespace orma {
 namespace {
 
 TEST(ColorToRGB, ResolvesSystemColoursThroughThePalette) {
-    EXPECT_EQ(ColorToRGB(clBtnFace), FromQColor(QGuiApplication::palette().color(QPalette::Button)));
+    EXPECT_EQ(ColorToRGB(clBtnFace), FromQColor(QGuiApplication::palette().color(QPalette::Window)));
     EXPECT_EQ(ColorToRGB(clHighlight), FromQColor(QGuiApplication::palette().color(QPalette::Highlight)));
     EXPECT_EQ(ColorToRGB(clActiveCaption), RGBToColor(0x99, 0xB4, 0xD1));
     for (TColor unchanged : {clNone, clDefault, clRed, 0x02123456})
@@ -23,14 +23,14 @@ TEST(ColorToRGB, ResolvesSystemColoursThroughThePalette) {
 }
 
 TEST(ColorToHLS, Primaries) {
-    struct Case {
+    struct TCase {
         TColor color;
         THLSColor hls;
     };
-    const Case cases[] = {{clRed, {0, 240, 120}},    {clLime, {80, 240, 120}}, {clBlue, {160, 240, 120}},
-                          {clGray, {0, 0, 120}},     {clWhite, {0, 0, 240}},   {clBlack, {0, 0, 0}},
-                          {clYellow, {40, 240, 120}}};
-    for (const Case& c : cases)
+    const TCase cases[] = {{clRed, {0, 240, 120}},    {clLime, {80, 240, 120}}, {clBlue, {160, 240, 120}},
+                           {clGray, {0, 0, 120}},     {clWhite, {0, 0, 240}},   {clBlack, {0, 0, 0}},
+                           {clYellow, {40, 240, 120}}};
+    for (const TCase& c : cases)
         EXPECT_EQ(ColorToHLS(c.color), c.hls) << std::hex << c.color;
 }
 

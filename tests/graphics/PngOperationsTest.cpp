@@ -122,19 +122,19 @@ TEST(PngAlphaToMask, ImageWithoutAlphaIsOpaque) {
 }
 
 TEST(MaskToPngAlpha, WritesOnlyTheOverlap) {
-    struct Case {
+    struct TCase {
         QSize maskSize;
         QPoint at;
         QRect written;
     };
-    const Case cases[] = {
+    const TCase cases[] = {
         {{1, 4}, {2, 0}, {2, 0, 1, 4}},  // one pixel wide
         {{5, 4}, {4, 0}, {4, 0, 1, 4}},  // overlapping in the last column only
         {{5, 4}, {-4, 0}, {0, 0, 1, 4}}, // overlapping in the first column only
         {{5, 3}, {0, -2}, {0, 0, 5, 1}}, // overlapping in the first row only
         {{5, 4}, {5, 0}, {}},            // no overlap
     };
-    for (const Case& c : cases) {
+    for (const TCase& c : cases) {
         TPngImage png = PngWithAlpha(5, 4, Qt::black, 10);
         QImage mask(c.maskSize, QImage::Format_RGB32);
         mask.fill(QColor(1, 2, 99)); // the blue byte counts

@@ -1,5 +1,7 @@
 #include "orma/platform/CaretBlink.h"
 
+#include "tests/support/WaitFor.h"
+
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QStyleHints>
@@ -40,11 +42,11 @@ TEST(CaretBlinkTimeout, TheCaretStopsBlinkingWithoutInputAndEveryKindOfInputStar
         };
         for (const auto& [name, input] : inputs) {
             SCOPED_TRACE(name);
-            ASSERT_TRUE(QTest::qWaitFor([] { return FlashTime() == 0; }, kDeadlineMs)) << "still blinking";
+            ASSERT_TRUE(test::WaitFor([] { return FlashTime() == 0; }, kDeadlineMs)) << "still blinking";
             input();
             EXPECT_EQ(FlashTime(), system);
         }
-        ASSERT_TRUE(QTest::qWaitFor([] { return FlashTime() == 0; }, kDeadlineMs));
+        ASSERT_TRUE(test::WaitFor([] { return FlashTime() == 0; }, kDeadlineMs));
     }
     EXPECT_EQ(FlashTime(), system); // the end restores the blinking
 }

@@ -33,13 +33,13 @@ QRect DeviceRectOn(qreal ratio, const QRect& logical, QPoint translation = {}) {
 }
 
 TEST(DevicePixels, DeviceRectIsWhatFillRectPaints) {
-    struct Case {
+    struct TCase {
         qreal ratio;
         QRect logical;
         QPoint translation;
         QRect device;
     };
-    const Case cases[] = {
+    const TCase cases[] = {
         {1, {3, 1, 5, 2}, {}, {3, 1, 5, 2}},
         {1.5, {3, 1, 5, 2}, {}, {5, 2, 7, 3}},  // 4.5 .. 12 and 1.5 .. 4.5: halves go up
         {1.5, {8, 1, 1, 2}, {}, {12, 2, 2, 3}}, // the neighbour starts where the first ended
@@ -48,7 +48,7 @@ TEST(DevicePixels, DeviceRectIsWhatFillRectPaints) {
         {2, {3, 1, 5, 2}, {}, {6, 2, 10, 4}},
         {1.5, {1, 1, 5, 2}, {2, 0}, {5, 2, 7, 3}}, // the painter's translation counts
     };
-    for (const Case& c : cases) {
+    for (const TCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.ratio << " " << c.logical.x() << "," << c.logical.y());
         EXPECT_EQ(DeviceRectOn(c.ratio, c.logical, c.translation), c.device);
         EXPECT_EQ(FilledDevicePixels(c.ratio, c.logical, c.translation), c.device);

@@ -18,15 +18,15 @@ bool OnGuiThread() {
 // order it posted them; a step's data built on the posting thread is read there (the checker build
 // sees that hand-over).
 TEST(ThreadHandOver, StepsFromManyThreadsRunOnTheReceivingThreadInTheirOrder) {
-    constexpr int Threads = 4;
-    constexpr int Steps = 200;
+    constexpr int kThreads = 4;
+    constexpr int kSteps = 200;
     TThreadHandOver handOver;
-    std::vector<std::vector<int>> seen(Threads);
+    std::vector<std::vector<int>> seen(kThreads);
     int offThread = 0;
     std::vector<std::thread> posters;
-    for (int t = 0; t < Threads; ++t)
+    for (int t = 0; t < kThreads; ++t)
         posters.emplace_back([&, t] {
-            for (int i = 0; i < Steps; ++i) {
+            for (int i = 0; i < kSteps; ++i) {
                 handOver.Post([&, t, payload = std::make_shared<int>(i)] {
                     offThread += OnGuiThread() ? 0 : 1;
                     seen[t].push_back(*payload);
@@ -39,8 +39,8 @@ TEST(ThreadHandOver, StepsFromManyThreadsRunOnTheReceivingThreadInTheirOrder) {
 
     EXPECT_EQ(offThread, 0);
     for (const auto& steps : seen) {
-        ASSERT_EQ(steps.size(), std::size_t{Steps});
-        for (int i = 0; i < Steps; ++i)
+        ASSERT_EQ(steps.size(), std::size_t{kSteps});
+        for (int i = 0; i < kSteps; ++i)
             EXPECT_EQ(steps[i], i);
     }
 }

@@ -37,12 +37,17 @@ using Clock = std::chrono::steady_clock;
 #if defined(__linux__)
 // Once the watchdog fires, nothing allocates: the hang may be a thread that holds the allocator's lock.
 
-// Writes printf-style text straight to stderr.
+// Writes printf-style text straight to stderr (a plain text as it stands: a format without arguments is
+// what the format-security check refuses).
 template <typename... Args> void Say(const char* format, Args... args) {
     char text[512];
-    const int length = std::snprintf(text, sizeof text, format, args...);
-    if (length > 0)
-        static_cast<void>(write(STDERR_FILENO, text, std::min<std::size_t>(length, sizeof text - 1)));
+    int length = 0;
+    if constexpr (sizeof...(args) == 0)
+        length = std::snprintf(text, sizeof text, "%s", format);
+    else
+        length = std::snprintf(text, sizeof text, format, args...);
+    if (length > 0) [[maybe_unused]]
+        const ssize_t written = write(STDERR_FILENO, text, std::min<std::size_t>(length, sizeof text - 1));
 }
 
 // The start of a file of /proc/self/task/<thread>/, as text (empty when it cannot be read).

@@ -1,15 +1,14 @@
 // The orma-cipher tool, run as its own process the way a builder runs it.
 #include "orma/crypto/ov_Password_Tools.h"
 #include "tests/support/SystemFaults.h"
+#include "tests/support/WaitFor.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
@@ -124,6 +123,31 @@ TEST_F(CipherTool, TextRoundTripsAndWhatItPrintsDecodesWithTheLibrary) {
     const QString umlauts = QString::fromUtf8("Grüße €");
     const TToolRun text = Run(QStringList{QStringLiteral("encode-text")} + keyEnv_, umlauts.toUtf8());
     EXPECT_EQ(TRijndaelEncoder(kKeyText).Decode(text.output.trimmed()), umlauts);
+}
+
+// --help and --version answer on standard output with exit code 0, whatever else the line holds, and
+// need no key.
+TEST_F(CipherTool, HelpAndVersionAnswerWithoutAKey) {
+    const QString usage = QStringLiteral("Usage: orma-cipher COMMAND");
+    const QString version = QStringLiteral("orma-cipher " ORMA_VERSION "\n");
+    const struct {
+        QStringList arguments;
+        QString output; // the whole output, or for the help its start
+    } cases[] = {
+        {{QStringLiteral("--help")}, usage},
+        {{QStringLiteral("-h")}, usage},
+        {{QStringLiteral("encode-file"), QStringLiteral("--help")}, usage},
+        {{QStringLiteral("--version")}, version},
+        {{QStringLiteral("decode-text"), QStringLiteral("--version")}, version},
+    };
+    for (const auto& c : cases) {
+        const TToolRun run = Run(c.arguments, {}, QString());
+        const std::string what = c.arguments.join(u' ').toStdString();
+        EXPECT_EQ(run.exitCode, 0) << what;
+        EXPECT_TRUE(c.output == usage ? run.output.startsWith(usage) : run.output == c.output)
+            << what << ": " << run.output.toStdString();
+        EXPECT_TRUE(run.errors.isEmpty()) << what;
+    }
 }
 
 TEST_F(CipherTool, FileRoundTripsWithTheKeyFromAFile) {
@@ -290,6 +314,10 @@ TEST_F(CipherTool, OutputThatCannotBeWrittenIsAnErrorAndKeepsTheInput) {
          {QStringLiteral("--help")},
          toDevFull,
          "orma-cipher: Cannot write standard output: No space left on device\n"},
+        {"version to /dev/full",
+         {QStringLiteral("--version")},
+         toDevFull,
+         "orma-cipher: Cannot write standard output: No space left on device\n"},
         {"text to a full file system", encodeText, toFullFileSystem,
          "orma-cipher: Cannot write standard output: No space left on device\n"},
         {"text to a closed output", encodeText, toClosedOutput,
@@ -342,14 +370,10 @@ TEST_F(CipherTool, UnusableInputIsAnError) {
 
 // Waits until the temporary file beside `name` shows that its rewrite has begun.
 bool RewriteBegan(const QDir& folder, const QString& name, const QProcess& process) {
-    const QDeadlineTimer deadline(30000);
     const QString pattern = QFileInfo(name).completeBaseName() + QStringLiteral(".{*}");
-    while (folder.entryList({pattern}, QDir::Files).isEmpty()) {
-        if (deadline.hasExpired() || process.state() == QProcess::NotRunning)
-            return false;
-        QThread::usleep(200);
-    }
-    return true;
+    const auto began = [&] { return !folder.entryList({pattern}, QDir::Files).isEmpty(); };
+    return test::WaitFor([&] { return began() || process.state() == QProcess::NotRunning; }, 30000) &&
+           began();
 }
 
 // Stopped while it rewrites a file, the tool leaves the file as it was and ends by the signal, as its

@@ -28,6 +28,7 @@ constexpr int kBadInput = 2; // bad usage, an unreadable key, unusable input, a 
 constexpr qint64 kMaxKeyFileBytes = 64 * 1024;
 
 const char kUsage[] = R"(Usage: orma-cipher COMMAND (--key-env NAME | --key-file PATH)
+       orma-cipher --help | --version
 
 Commands:
   encode-text       reads a text from standard input, prints its cipher text
@@ -212,17 +213,21 @@ int Run(const QStringList& arguments) {
     parser.addOption(
         {QStringLiteral("key-file"), QStringLiteral("File holding the key text."), QStringLiteral("PATH")});
     parser.addOption({{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Shows this help.")});
+    parser.addOption({QStringLiteral("version"), QStringLiteral("Shows the version.")});
     if (!parser.parse(arguments)) {
         Print(stderr, parser.errorText() + u'\n' + QString::fromLatin1(kUsage));
         return kBadInput;
     }
-    if (const auto error = parser.isSet(QStringLiteral("help")) ? std::nullopt : UsageError(parser)) {
+    const bool help = parser.isSet(QStringLiteral("help"));
+    const bool version = parser.isSet(QStringLiteral("version"));
+    if (const auto error = help || version ? std::nullopt : UsageError(parser)) {
         Print(stderr, *error + u'\n' + QString::fromLatin1(kUsage));
         return kBadInput;
     }
     try {
-        if (parser.isSet(QStringLiteral("help"))) {
-            PrintResult(QString::fromLatin1(kUsage));
+        if (help || version) {
+            PrintResult(help ? QString::fromLatin1(kUsage)
+                             : QStringLiteral("orma-cipher " ORMA_VERSION "\n"));
             return 0;
         }
         return RunCommand(parser);

@@ -1,7 +1,5 @@
 #include "tools/loopback/LoopbackClients.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -28,6 +26,7 @@ public:
         std::atomic<int>& connected;
         std::atomic<int>& joined;
         std::atomic<int>& ended;
+        std::atomic<int>& sent;
     };
 
     TTrickler(net::io_context& io, std::uint16_t port, std::chrono::milliseconds interval, TCounters counters)
@@ -71,6 +70,7 @@ private:
                 return;
             if (ec)
                 return Lost();
+            ++counters_.sent;
             timer_.expires_after(interval_);
             timer_.async_wait([this, attempt](const error_code& waited) {
                 if (!waited && attempt == attempt_)
@@ -142,16 +142,6 @@ QByteArray RawExchange(std::uint16_t port, const QByteArray& request, const std:
     return answer + socket.readAll();
 }
 
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
-    QDeadlineTimer deadline(limit);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
 struct TTricklingClients::TClientSet {
     net::io_context io;
     std::vector<std::unique_ptr<TTrickler>> clients;
@@ -161,7 +151,7 @@ TTricklingClients::TTricklingClients(std::uint16_t port, int count, std::chrono:
     : clients_(std::make_unique<TClientSet>()) {
     for (int i = 0; i < count; ++i)
         clients_->clients.push_back(std::make_unique<TTrickler>(
-            clients_->io, port, interval, TTrickler::TCounters{connected_, joined_, ended_}));
+            clients_->io, port, interval, TTrickler::TCounters{connected_, joined_, ended_, sent_}));
     for (auto& client : clients_->clients)
         client->Connect();
     thread_ = std::thread([this] { clients_->io.run(); });

@@ -7,15 +7,15 @@ namespace orma::test {
 
 class TConfigHome {
 public:
-    explicit TConfigHome(const QString& folder) : fPrevious(qgetenv("XDG_CONFIG_HOME")) {
+    explicit TConfigHome(const QString& folder) : previous_(qgetenv("XDG_CONFIG_HOME")) {
         qputenv("XDG_CONFIG_HOME", folder.toLocal8Bit());
     }
-    ~TConfigHome() { qputenv("XDG_CONFIG_HOME", fPrevious); }
+    ~TConfigHome() { qputenv("XDG_CONFIG_HOME", previous_); }
     TConfigHome(const TConfigHome&) = delete;
     TConfigHome& operator=(const TConfigHome&) = delete;
 
 private:
-    QByteArray fPrevious;
+    QByteArray previous_;
 };
 
 } // namespace orma::test

@@ -1,6 +1,6 @@
 #include "orma/platform/RegIniFile.h"
 
-#include "tests/env/ConfigHome.h"
+#include "tests/support/ConfigHome.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,14 +15,14 @@ const QString kKey = QString::fromUtf16(kOrmaSoftwareKey);
 
 class RegIniFileTest : public ::testing::Test {
 protected:
-    [[nodiscard]] QString StoreFile() const { return fFolder.path() + "/ORMA Software/registry.ini"; }
+    [[nodiscard]] QString StoreFile() const { return folder_.path() + "/ORMA Software/registry.ini"; }
     // The stored text as another reader of the file sees it.
     [[nodiscard]] QVariant RawValue(const QString& key) const {
         return QSettings(StoreFile(), QSettings::IniFormat).value(key);
     }
 
-    QTemporaryDir fFolder;
-    test::TConfigHome fHome{fFolder.path()};
+    QTemporaryDir folder_;
+    test::TConfigHome home_{folder_.path()};
 };
 
 TEST_F(RegIniFileTest, KeepsTextsAndIntegersUnderTheKeyPathInTheUsersConfigFolder) {
@@ -58,11 +58,11 @@ TEST_F(RegIniFileTest, ReadsGiveTheDefaultForMissingOrNonNumericValues) {
     reg.WriteString("S", "word", "abc");
     reg.WriteString("S", "empty", "");
     reg.WriteString("S", "mixed", "12abc");
-    struct Case {
+    struct TCase {
         const char* ident;
         int expected;
     };
-    for (const Case& c : {Case{"missing", -1}, Case{"word", -1}, Case{"empty", -1}, Case{"mixed", -1}})
+    for (const TCase& c : {TCase{"missing", -1}, TCase{"word", -1}, TCase{"empty", -1}, TCase{"mixed", -1}})
         EXPECT_EQ(reg.ReadInteger("S", c.ident, -1), c.expected) << c.ident;
     EXPECT_EQ(reg.ReadInteger("Missing section", "x", 7), 7);
     EXPECT_EQ(reg.ReadString("S", "missing", "dflt"), "dflt");
@@ -91,7 +91,7 @@ TEST_F(RegIniFileTest, AValueNameWithASeparatorIsRefusedAndNothingIsWritten) {
 
 TEST_F(RegIniFileTest, AStoreThatCannotBeWrittenRaisesAndLeavesNoStore) {
     // A file where the store's folder belongs keeps the folder from being made.
-    QFile blocker(fFolder.path() + "/ORMA Software");
+    QFile blocker(folder_.path() + "/ORMA Software");
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     TRegIniFile reg(kKey);

@@ -1,0 +1,107 @@
+#include "orma/platform/ParallelParts.h"
+
+#include <QRunnable>
+#include <QThread>
+#include <QThreadPool>
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace orma {
+namespace {
+
+// Threads kept for the parts of many calls, so that a call pays no thread start. A pool of its own:
+// the application's global pool may be busy with work that waits.
+QThreadPool& PartsPool() {
+    static QThreadPool pool;
+    return pool;
+}
+
+// What the threads of one call share.
+class TPartsRun {
+public:
+    TPartsRun(int partCount, const std::function<void(int, int)>& run) : partCount_(partCount), run_(run) {}
+
+    void Work(int worker) {
+        try {
+            for (int part = next_++; part < partCount_ && !failed_; part = next_++)
+                run_(worker, part);
+        } catch (...) {
+            const std::lock_guard lock(mutex_);
+            if (!error_)
+                error_ = std::current_exception();
+            failed_ = true;
+        }
+    }
+
+    void HelperStarted() {
+        const std::lock_guard lock(mutex_);
+        ++helpers_;
+    }
+
+    void HelperEnded() {
+        {
+            const std::lock_guard lock(mutex_);
+            --helpers_;
+        }
+        ended_.notify_all();
+    }
+
+    void WaitForHelpers() {
+        std::unique_lock lock(mutex_);
+        ended_.wait(lock, [&] { return helpers_ == 0; });
+    }
+
+    void RethrowError() const {
+        if (error_)
+            std::rethrow_exception(error_);
+    }
+
+private:
+    const int partCount_;
+    const std::function<void(int, int)>& run_;
+    std::atomic<int> next_{0};
+    std::atomic<bool> failed_{false};
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    int helpers_ = 0;
+    std::exception_ptr error_;
+};
+
+} // namespace
+
+// Qt asks the system for the affinity mask where it has one (Linux), so a pinned process gets its share.
+int AvailableCores() {
+    return std::max(1, QThread::idealThreadCount());
+}
+
+void RunParts(int partCount, int threads, const std::function<void(int worker, int part)>& run) {
+    threads = std::clamp(threads, 1, std::max(partCount, 1));
+    TPartsRun shared(partCount, run);
+    QThreadPool& pool = PartsPool();
+    if (pool.maxThreadCount() < threads - 1)
+        pool.setMaxThreadCount(threads - 1);
+    // A helper that has not started when this thread has run out of parts is taken back unstarted.
+    std::vector<std::unique_ptr<QRunnable>> helpers;
+    for (int worker = 1; worker < threads; ++worker) {
+        shared.HelperStarted();
+        helpers.emplace_back(QRunnable::create([&shared, worker] {
+            shared.Work(worker);
+            shared.HelperEnded();
+        }));
+        helpers.back()->setAutoDelete(false);
+        pool.start(helpers.back().get());
+    }
+    shared.Work(0);
+    for (const auto& helper : helpers)
+        if (pool.tryTake(helper.get()))
+            shared.HelperEnded();
+    shared.WaitForHelpers();
+    shared.RethrowError();
+}
+
+} // namespace orma

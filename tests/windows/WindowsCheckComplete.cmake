@@ -1,0 +1,40 @@
+# Fails when a source file of the tree holds Windows-only code that the Windows syntax check does not
+# compile, or when the check names a file that is not there.
+#   cmake -DSOURCE_ROOT=<source root> -DCHECKED_LIST=<file of checked paths, one a line> -P this file
+cmake_minimum_required(VERSION 3.25)
+file(STRINGS ${CHECKED_LIST} checked)
+
+include(${CMAKE_CURRENT_LIST_DIR}/../TreeSources.cmake)
+orma_tree_sources(sources ${SOURCE_ROOT})
+
+set(missing)
+foreach(file IN LISTS sources)
+    file(READ ${SOURCE_ROOT}/${file} text)
+    if(file MATCHES "\\.Windows\\.[a-z]+$" OR text MATCHES "_WIN32|Q_OS_WIN")
+        if(NOT file IN_LIST checked)
+            list(APPEND missing ${file})
+        endif()
+    endif()
+endforeach()
+
+set(gone)
+foreach(file IN LISTS checked)
+    if(NOT EXISTS ${SOURCE_ROOT}/${file})
+        list(APPEND gone ${file})
+    endif()
+endforeach()
+
+set(report "")
+if(missing)
+    list(JOIN missing "\n  " text)
+    string(APPEND report "\nWindows-only code that it does not compile (add it to the list there):\n  ${text}")
+endif()
+if(gone)
+    list(JOIN gone "\n  " text)
+    string(APPEND report "\nFiles it names that are not there:\n  ${text}")
+endif()
+if(report)
+    message(FATAL_ERROR "The Windows syntax check (tests/windows/CMakeLists.txt) is not complete.${report}")
+endif()
+list(LENGTH checked count)
+message(STATUS "The Windows syntax check compiles all ${count} files with Windows-only code")
