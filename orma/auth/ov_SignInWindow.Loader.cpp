@@ -12,9 +12,9 @@
 namespace orma {
 namespace {
 
-constexpr const char* PluginBaseName = "orma_browserwindow";
+constexpr const char* kPluginBaseName = "orma_browserwindow";
 // The package that installs the plugin where the program looks for it.
-constexpr const char* PluginPackage = "orma-admin-consent-browserwindow";
+constexpr const char* kPluginPackage = "orma-admin-consent-browserwindow";
 
 QStringList& FoldersSet() {
     static QStringList folders;
@@ -31,7 +31,7 @@ QStringList PluginFolders() {
 
 // Failures of plugin files that were there: they name their file themselves.
 IBrowserWindowFactory* TryLoad(QPluginLoader& loader, const QString& folder, QStringList& failures) {
-    loader.setFileName(QDir(folder).filePath(QLatin1String(PluginBaseName)));
+    loader.setFileName(QDir(folder).filePath(QLatin1String(kPluginBaseName)));
     if (!QFileInfo::exists(loader.fileName()))
         return nullptr;
     if (!loader.load()) {
@@ -48,7 +48,7 @@ IBrowserWindowFactory* TryLoad(QPluginLoader& loader, const QString& folder, QSt
 // Without the plugin's package the program still signs in through the system browser, as documented;
 // a plugin that is there but does not load mostly lacks the web engine, which its package brings.
 [[noreturn]] void ThrowUnavailable(const QStringList& folders, const QStringList& failures) {
-    const QString package = QLatin1String(PluginPackage);
+    const QString package = QLatin1String(kPluginPackage);
     const QString explanation =
         failures.isEmpty()
             ? QStringLiteral("Das Anmeldefenster ist nicht installiert. Es gehört zum Paket %1; installieren "
@@ -60,7 +60,7 @@ IBrowserWindowFactory* TryLoad(QPluginLoader& loader, const QString& folder, QSt
                   "damit auch seine Abhängigkeiten installiert werden.")
                   .arg(package);
     QString details = QStringLiteral("Looked for %1 in: %2")
-                          .arg(QLatin1String(PluginBaseName), folders.join(QLatin1String(", ")));
+                          .arg(QLatin1String(kPluginBaseName), folders.join(QLatin1String(", ")));
     if (!failures.isEmpty())
         details += QStringLiteral("; ") + failures.join(QLatin1String("; "));
     throw EExplainedError(explanation, details.toStdString());

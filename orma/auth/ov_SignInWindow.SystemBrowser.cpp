@@ -14,7 +14,7 @@
 namespace orma {
 namespace {
 
-constexpr int PanelMargin = 24;
+constexpr int kPanelMargin = 24;
 
 } // namespace
 
@@ -113,10 +113,10 @@ TSystemBrowserWaiting::TSystemBrowserWaiting(QWidget* parent) : QWidget(parent) 
     buttons->addWidget(reopen_);
     buttons->addWidget(cancel_);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(PanelMargin, PanelMargin, PanelMargin, PanelMargin);
+    layout->setContentsMargins(kPanelMargin, kPanelMargin, kPanelMargin, kPanelMargin);
     layout->addWidget(heading_);
     layout->addWidget(explanation_);
-    layout->addSpacing(PanelMargin / 2);
+    layout->addSpacing(kPanelMargin / 2);
     layout->addWidget(addressLabel_);
     layout->addWidget(address_);
     layout->addLayout(buttons);

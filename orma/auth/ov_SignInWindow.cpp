@@ -8,8 +8,8 @@
 namespace orma {
 namespace {
 
-constexpr QSize DesignedClientSize{624, 441};
-constexpr int DesignedFontPixelSize = 12;
+constexpr QSize kDesignedClientSize{624, 441};
+constexpr int kDesignedFontPixelSize = 12;
 
 } // namespace
 
@@ -39,9 +39,9 @@ void BringToFront(QWidget* window) {
 TSignInWindow::TSignInWindow()
     : QDialog(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     QFont font(QStringLiteral("Segoe UI"));
-    font.setPixelSize(DesignedFontPixelSize);
+    font.setPixelSize(kDesignedFontPixelSize);
     setFont(font);
-    resize(DesignedClientSize);
+    resize(kDesignedClientSize);
 }
 
 void TSignInWindow::CloseBrowser() {

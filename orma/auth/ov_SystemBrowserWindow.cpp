@@ -11,7 +11,7 @@
 namespace orma {
 namespace {
 
-constexpr int OfferMargin = 24;
+constexpr int kOfferMargin = 24;
 
 } // namespace
 
@@ -32,7 +32,7 @@ TSystemBrowserWindow::TSystemBrowserWindow(const TErrorReport& reason) {
     choice_ = new TSystemBrowserChoice(offer);
     auto* cancel = NewDialogButton(QStringLiteral("&Abbrechen"), offer);
     auto* offerLayout = new QVBoxLayout(offer);
-    offerLayout->setContentsMargins(OfferMargin, OfferMargin, OfferMargin, OfferMargin);
+    offerLayout->setContentsMargins(kOfferMargin, kOfferMargin, kOfferMargin, kOfferMargin);
     offerLayout->addWidget(heading);
     offerLayout->addWidget(why);
     offerLayout->addWidget(details);

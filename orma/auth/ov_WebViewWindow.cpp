@@ -27,7 +27,7 @@
 namespace orma {
 namespace {
 
-const QUrl BlankPage(QStringLiteral("about:blank"));
+const QUrl kBlankPage(QStringLiteral("about:blank"));
 constexpr const char* kWebAccessibilityVariable = "QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY";
 
 bool SandboxSwitchedOff() {
@@ -82,13 +82,13 @@ TWebViewWindow::TWebViewWindow() {
     CheckWebViewCanStart();
     StartedWebEngine();
     QWidget* webPage = NewWebPage();
-    pages_ = new TSignInPageStack(webPage, choice_, this);
+    fPages = new TSignInPageStack(webPage, fChoice, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(pages_);
+    layout->addWidget(fPages);
     // One sign-in at a time: the embedded page is left for the system browser's.
-    connect(pages_, &TSignInPageStack::SystemBrowserChosen, this, &TWebViewWindow::OpenBlank);
-    connect(pages_, &TSignInPageStack::Cancelled, this, &QDialog::reject);
+    connect(fPages, &TSignInPageStack::SystemBrowserChosen, this, &TWebViewWindow::OpenBlank);
+    connect(fPages, &TSignInPageStack::Cancelled, this, &QDialog::reject);
 }
 
 TWebViewWindow::~TWebViewWindow() = default;
@@ -97,70 +97,70 @@ TWebViewWindow::~TWebViewWindow() = default;
 // that was not opened), and the page, or the notice in its place.
 QWidget* TWebViewWindow::NewWebPage() {
     auto* webPage = new QWidget(this);
-    choice_ = new TSystemBrowserChoice(webPage);
+    fChoice = new TSystemBrowserChoice(webPage);
     auto* cancel = NewDialogButton(QStringLiteral("&Abbrechen"), webPage);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    origin_ = NewPlainLabel(QString(), webPage);
-    origin_->setAccessibleName(QStringLiteral("Herkunft der Seite"));
-    note_ = NewFocusableLabel(QString(), webPage);
-    note_->hide();
-    EdgeBrowser_ = new QWebEngineView(webPage);
-    page_ = new TSignInWebPage(EdgeBrowser_);
-    EdgeBrowser_->setPage(page_);
+    fOrigin = NewPlainLabel(QString(), webPage);
+    fOrigin->setAccessibleName(QStringLiteral("Herkunft der Seite"));
+    fNote = NewFocusableLabel(QString(), webPage);
+    fNote->hide();
+    fEdgeBrowser = new QWebEngineView(webPage);
+    fPage = new TSignInWebPage(fEdgeBrowser);
+    fEdgeBrowser->setPage(fPage);
     // Key events reach the page's render widget, which the view makes and replaces as it goes.
-    EdgeBrowser_->installEventFilter(this);
-    for (QObject* child : EdgeBrowser_->children())
+    fEdgeBrowser->installEventFilter(this);
+    for (QObject* child : fEdgeBrowser->children())
         child->installEventFilter(this);
-    failure_ = new TLoadFailurePanel(webPage);
-    content_ = new QStackedWidget(webPage);
-    content_->addWidget(EdgeBrowser_);
-    content_->addWidget(failure_);
+    fFailure = new TLoadFailurePanel(webPage);
+    fContent = new QStackedWidget(webPage);
+    fContent->addWidget(fEdgeBrowser);
+    fContent->addWidget(fFailure);
 
     auto* bar = new QHBoxLayout;
     // The choice brings its own margins; the cancel button keeps the same distance from the edge.
     bar->setContentsMargins(0, 0, webPage->style()->pixelMetric(QStyle::PM_LayoutRightMargin), 0);
-    bar->addWidget(choice_, 1);
+    bar->addWidget(fChoice, 1);
     bar->addWidget(cancel);
     auto* originLine = new QVBoxLayout;
     originLine->setContentsMargins(8, 4, 8, 4);
-    originLine->addWidget(origin_);
-    originLine->addWidget(note_);
+    originLine->addWidget(fOrigin);
+    originLine->addWidget(fNote);
     auto* webLayout = new QVBoxLayout(webPage);
     webLayout->setContentsMargins(0, 0, 0, 0);
     webLayout->setSpacing(0);
     webLayout->addLayout(bar);
     webLayout->addWidget(NewLine(webPage));
     webLayout->addLayout(originLine);
-    webLayout->addWidget(content_, 1);
+    webLayout->addWidget(fContent, 1);
 
-    connect(page_, &QWebEnginePage::urlChanged, this, &TWebViewWindow::FollowPageAddress);
-    connect(page_, &QWebEnginePage::titleChanged, this, &TWebViewWindow::DescribePage);
-    connect(page_, &QWebEnginePage::loadFinished, this, [this](bool loaded) {
-        if (loaded && EdgeBrowser_->focusProxy())
-            AnnounceIfFocused(EdgeBrowser_->focusProxy());
+    connect(fPage, &QWebEnginePage::urlChanged, this, &TWebViewWindow::FollowPageAddress);
+    connect(fPage, &QWebEnginePage::titleChanged, this, &TWebViewWindow::DescribePage);
+    connect(fPage, &QWebEnginePage::loadFinished, this, [this](bool loaded) {
+        if (loaded && fEdgeBrowser->focusProxy())
+            AnnounceIfFocused(fEdgeBrowser->focusProxy());
     });
-    connect(page_, &TSignInWebPage::NewWindowRequested, this, &TWebViewWindow::OpenNewWindowInSystemBrowser);
-    connect(page_, &TSignInWebPage::LinkRefused, this,
+    connect(fPage, &TSignInWebPage::NewWindowRequested, this, &TWebViewWindow::OpenNewWindowInSystemBrowser);
+    connect(fPage, &TSignInWebPage::LinkRefused, this,
             [this](const QUrl& url) { ShowNote(RefusedLinkNote(url)); });
-    connect(page_, &TSignInWebPage::LoadFailed, this, &TWebViewWindow::ShowLoadFailure);
-    connect(failure_, &TLoadFailurePanel::Retry, this, [this] {
+    connect(fPage, &TSignInWebPage::LoadFailed, this, &TWebViewWindow::ShowLoadFailure);
+    connect(fFailure, &TLoadFailurePanel::Retry, this, [this] {
         ShowPage();
-        EdgeBrowser_->setUrl(failedUrl_);
+        fEdgeBrowser->setUrl(fFailedUrl);
     });
     return webPage;
 }
 
 void TWebViewWindow::Navigate(const QString& URL) {
-    pages_->Show(URL, StartAddressMaker());
-    failedUrl_.clear();
+    fPages->Show(URL, StartAddressMaker());
+    fFailedUrl.clear();
     ShowPage();
     if (!URL.trimmed().isEmpty())
-        EdgeBrowser_->setUrl(QUrl(URL));
+        fEdgeBrowser->setUrl(QUrl(URL));
     exec();
 }
 
 void TWebViewWindow::SignInEnded() {
-    pages_->ShowEnded();
+    fPages->ShowEnded();
     OpenBlank();
 }
 
@@ -175,28 +175,28 @@ void TWebViewWindow::FormCloseQuery() {
 }
 
 void TWebViewWindow::OpenBlank() {
-    EdgeBrowser_->setUrl(BlankPage);
+    fEdgeBrowser->setUrl(kBlankPage);
 }
 
 // Typing goes to the sign-in page; the choice and the cancel button are reached with the Tab key or
 // their mnemonics. A screen reader reads the page's document, named by the page's title.
 void TWebViewWindow::ShowPage() {
-    content_->setCurrentWidget(EdgeBrowser_);
-    note_->hide();
-    EdgeBrowser_->setFocus(Qt::OtherFocusReason);
+    fContent->setCurrentWidget(fEdgeBrowser);
+    fNote->hide();
+    fEdgeBrowser->setFocus(Qt::OtherFocusReason);
 }
 
 void TWebViewWindow::ShowLoadFailure(const TLoadFailureNotice& notice) {
-    failedUrl_ = notice.address;
-    origin_->setText(UnreachedOriginLine(failedUrl_));
-    content_->setCurrentWidget(failure_);
-    failure_->Show(notice);
+    fFailedUrl = notice.address;
+    fOrigin->setText(UnreachedOriginLine(fFailedUrl));
+    fContent->setCurrentWidget(fFailure);
+    fFailure->Show(notice);
 }
 
 void TWebViewWindow::ShowNote(const QString& note) {
-    note_->setText(note);
-    note_->show();
-    FocusAnnouncing(note_, QString());
+    fNote->setText(note);
+    fNote->show();
+    FocusAnnouncing(fNote, QString());
 }
 
 void TWebViewWindow::OpenNewWindowInSystemBrowser(const QUrl& url) {
@@ -204,7 +204,7 @@ void TWebViewWindow::OpenNewWindowInSystemBrowser(const QUrl& url) {
 }
 
 void TWebViewWindow::FollowPageAddress(const QUrl& url) {
-    origin_->setText(PageOriginLine(url));
+    fOrigin->setText(PageOriginLine(url));
     DescribePage();
 }
 
@@ -212,17 +212,17 @@ void TWebViewWindow::FollowPageAddress(const QUrl& url) {
 // makes for it takes no name) tells a screen reader which page has come, by its title, and where it
 // comes from; it is said again once the page has loaded.
 void TWebViewWindow::DescribePage() {
-    QWidget* renderWidget = EdgeBrowser_->focusProxy();
+    QWidget* renderWidget = fEdgeBrowser->focusProxy();
     if (!renderWidget)
         return;
-    const QString title = page_->title();
-    const bool titled = !title.isEmpty() && !page_->url().toString().contains(title);
-    renderWidget->setAccessibleDescription(titled ? title + QStringLiteral(". ") + origin_->text()
-                                                  : origin_->text());
+    const QString title = fPage->title();
+    const bool titled = !title.isEmpty() && !fPage->url().toString().contains(title);
+    renderWidget->setAccessibleDescription(titled ? title + QStringLiteral(". ") + fOrigin->text()
+                                                  : fOrigin->text());
 }
 
 bool TWebViewWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == EdgeBrowser_) {
+    if (watched == fEdgeBrowser) {
         if (event->type() == QEvent::ChildAdded)
             static_cast<QChildEvent*>(event)->child()->installEventFilter(this);
         return TSignInWindow::eventFilter(watched, event);
@@ -253,35 +253,35 @@ bool TWebViewWindow::TakeWindowKey(QEvent* event) {
 TWebViewWindowPlugin::TWebViewWindowPlugin() {
     // Web views must be gone before the application object.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
-        fWarming = false;
-        fWarmWindow.reset();
+        warming_ = false;
+        warmWindow_.reset();
     });
 }
 
 std::unique_ptr<IBrowserWindow> TWebViewWindowPlugin::CreateBrowserWindow() {
-    fWarming = false; // a click during the warm-up takes what is ready and makes the rest itself
-    if (fWarmWindow)
-        return std::move(fWarmWindow);
+    warming_ = false; // a click during the warm-up takes what is ready and makes the rest itself
+    if (warmWindow_)
+        return std::move(warmWindow_);
     return std::make_unique<TWebViewWindow>();
 }
 
 // Each step blocks the GUI thread for a while (starting the web engine most), so each gets its own
 // pass of the event loop.
 void TWebViewWindowPlugin::WarmUp() {
-    if (fWarming || fWarmWindow)
+    if (warming_ || warmWindow_)
         return;
-    fWarming = true;
+    warming_ = true;
     WarmUpStep(&TWebViewWindowPlugin::StartWebEngine);
 }
 
 void TWebViewWindowPlugin::WarmUpStep(void (TWebViewWindowPlugin::*step)()) {
     QTimer::singleShot(0, this, [this, step] {
-        if (!fWarming)
+        if (!warming_)
             return;
         try {
             (this->*step)();
         } catch (const std::exception&) {
-            fWarming = false; // CreateBrowserWindow reports it when it is really needed
+            warming_ = false; // CreateBrowserWindow reports it when it is really needed
         }
     });
 }
@@ -293,13 +293,13 @@ void TWebViewWindowPlugin::StartWebEngine() {
 }
 
 void TWebViewWindowPlugin::MakeWarmWindow() {
-    fWarmWindow = std::make_unique<TWebViewWindow>();
+    warmWindow_ = std::make_unique<TWebViewWindow>();
     WarmUpStep(&TWebViewWindowPlugin::StartWarmWindow);
 }
 
 void TWebViewWindowPlugin::StartWarmWindow() {
-    fWarming = false;
-    fWarmWindow->OpenBlank();
+    warming_ = false;
+    warmWindow_->OpenBlank();
 }
 
 } // namespace orma

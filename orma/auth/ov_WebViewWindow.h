@@ -38,7 +38,7 @@ public:
     // Every close, whatever ends it (accept, reject, the close button, Esc), passes here.
     void done(int result) override;
 
-    [[nodiscard]] QWebEngineView* EdgeBrowser() const { return EdgeBrowser_; }
+    [[nodiscard]] QWebEngineView* EdgeBrowser() const { return fEdgeBrowser; }
     // Opens the blank page, as a close leaves the view (creating its page and renderer the first time).
     void OpenBlank();
 
@@ -57,15 +57,15 @@ private:
     // The keys that belong to the window, taken before the page's content can swallow them.
     [[nodiscard]] bool TakeWindowKey(QEvent* event);
 
-    TSignInPageStack* pages_ = nullptr;
-    TSystemBrowserChoice* choice_ = nullptr;
-    QLabel* origin_ = nullptr; // the host the page comes from, and whether the connection is secure
-    QLabel* note_ = nullptr;   // a link that was not opened
-    QStackedWidget* content_ = nullptr;
-    TLoadFailurePanel* failure_ = nullptr;
-    TSignInWebPage* page_ = nullptr;
-    QWebEngineView* EdgeBrowser_ = nullptr;
-    QUrl failedUrl_;
+    TSignInPageStack* fPages = nullptr;
+    TSystemBrowserChoice* fChoice = nullptr;
+    QLabel* fOrigin = nullptr; // the host the page comes from, and whether the connection is secure
+    QLabel* fNote = nullptr;   // a link that was not opened
+    QStackedWidget* fContent = nullptr;
+    TLoadFailurePanel* fFailure = nullptr;
+    TSignInWebPage* fPage = nullptr;
+    QWebEngineView* fEdgeBrowser = nullptr;
+    QUrl fFailedUrl;
 };
 
 using TSimpleEdgeBrowserWindow = TWebViewWindow;
@@ -85,8 +85,8 @@ private:
     void MakeWarmWindow();
     void StartWarmWindow();
 
-    bool fWarming = false;
-    std::unique_ptr<TWebViewWindow> fWarmWindow;
+    bool warming_ = false;
+    std::unique_ptr<TWebViewWindow> warmWindow_;
 };
 
 } // namespace orma
