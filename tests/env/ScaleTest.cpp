@@ -1,7 +1,7 @@
 #include "orma/env/ov_Scale.h"
 #include "orma/platform/RegIniFile.h"
-#include "tests/env/ScreenAt.h"
 #include "tests/support/ConfigHome.h"
+#include "tests/env/ScreenAt.h"
 
 #include <QFile>
 #include <QSettings>

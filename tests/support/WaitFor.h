@@ -5,8 +5,8 @@
 #include <QEvent>
 #include <QThread>
 #include <chrono>
-#include <thread>
 #include <utility>
+#include <thread>
 
 namespace orma::test {
 
@@ -25,15 +25,15 @@ template <typename Condition>
         if (deadline.hasExpired())
             return false;
         if (eventLoop) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents,
-                                            static_cast<int>(deadline.remainingTime()));
+            QCoreApplication::processEvents(QEventLoop::AllEvents, static_cast<int>(deadline.remainingTime()));
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
 
-template <typename Condition> [[nodiscard]] bool WaitFor(Condition&& condition, int boundMilliseconds) {
+template <typename Condition>
+[[nodiscard]] bool WaitFor(Condition&& condition, int boundMilliseconds) {
     return WaitFor(std::forward<Condition>(condition), std::chrono::milliseconds(boundMilliseconds));
 }
 
