@@ -43,6 +43,11 @@ public:
         ++helpers_;
     }
 
+    // A helper takes the run's lock before its first part: that orders it after everything the caller
+    // wrote before handing it out, through a lock that ThreadSanitizer sees too (the pool hands work
+    // over through Qt's own futex-based locks, which it does not).
+    void HelperRunning() { const std::lock_guard lock(mutex_); }
+
     void HelperEnded() {
         {
             const std::lock_guard lock(mutex_);
@@ -90,6 +95,7 @@ void RunParts(int partCount, int threads, const std::function<void(int worker, i
     for (int worker = 1; worker < threads; ++worker) {
         shared.HelperStarted();
         helpers.emplace_back(QRunnable::create([&shared, worker] {
+            shared.HelperRunning();
             shared.Work(worker);
             shared.HelperEnded();
         }));

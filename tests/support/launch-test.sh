@@ -59,32 +59,52 @@ if [ "$inside_own_network" = 1 ]; then
     ip link set lo up || fail "cannot bring up the loopback link in the test's network namespace"
 fi
 
-if [ "$display" = 1 ]; then
-    folder="$(mktemp -d "${TMPDIR:-/tmp}/orma-xvfb.XXXXXX")"
+# Starts Xvfb on a display it picks itself and sets number to that display; returns 1 when Xvfb ended
+# before it reported one (its output in $folder/xvfb.log) and ends the launcher when it reported none in
+# time.
+start_xvfb() {
     mkfifo "$folder/display"
     # Opened for reading and writing, so that opening it does not wait for Xvfb.
     exec 3<>"$folder/display"
     # Xvfb gets a clean environment: the test's preloads and sanitizer options are not meant for it.
-    screen="${ORMA_TEST_SCREEN:-1600x1200}"
-    [[ "$screen" =~ ^[0-9]+x[0-9]+$ ]] || fail "ORMA_TEST_SCREEN must be WIDTHxHEIGHT, not \"$screen\""
     env -i PATH="$PATH" setpriv --pdeathsig TERM -- \
         Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -terminate >"$folder/xvfb.log" 2>&1 &
     xvfb=$!
     number=""
-    waited=0
+    local waited=0
     until read -r -t 1 number <&3; do
         waited=$((waited + 1))
-        if ! kill -0 "$xvfb" 2>/dev/null || [ "$waited" -ge "$xvfb_ready_seconds" ]; then
+        if ! kill -0 "$xvfb" 2>/dev/null; then
+            exec 3>&-
+            rm -f "$folder/display"
+            return 1
+        fi
+        if [ "$waited" -ge "$xvfb_ready_seconds" ]; then
             kill "$xvfb" 2>/dev/null || true
-            reason="ended before it reported a display"
-            [ "$waited" -lt "$xvfb_ready_seconds" ] || reason="reported no display within $waited s"
-            echo "launch-test: Xvfb $reason; its output:" >&2
+            echo "launch-test: Xvfb reported no display within $waited s; its output:" >&2
             cat "$folder/xvfb.log" >&2
             rm -rf "$folder"
             exit 1
         fi
     done
     exec 3>&-
+}
+
+if [ "$display" = 1 ]; then
+    screen="${ORMA_TEST_SCREEN:-1600x1200}"
+    [[ "$screen" =~ ^[0-9]+x[0-9]+$ ]] || fail "ORMA_TEST_SCREEN must be WIDTHxHEIGHT, not \"$screen\""
+    folder="$(mktemp -d "${TMPDIR:-/tmp}/orma-xvfb.XXXXXX")"
+    # Several Xvfb starting at once (a parallel ctest) now and then fail to compile their keyboard map
+    # and end at once; a new start succeeds.
+    for attempt in 1 2 3; do
+        start_xvfb && break
+        if [ "$attempt" = 3 ]; then
+            echo "launch-test: Xvfb ended before it reported a display, three times; its output:" >&2
+            cat "$folder/xvfb.log" >&2
+            rm -rf "$folder"
+            exit 1
+        fi
+    done
     rm -rf "$folder"
     [[ "$number" =~ ^[0-9]+$ ]] || fail "Xvfb reported \"$number\" instead of a display number"
     export DISPLAY=":$number"
