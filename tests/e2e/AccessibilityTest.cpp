@@ -23,7 +23,6 @@
 namespace orma::test {
 namespace {
 
-constexpr int kPageTimeoutMs = 60000;
 constexpr int kTabSteps = 6;
 const QString kConsentHeading = QStringLiteral("Angeforderte Berechtigungen");
 
@@ -64,29 +63,33 @@ protected:
         window.Navigate(url);
     }
 
-    // The Tab key, pressed as the user does, several times round: whatever takes the focus is shown,
-    // to the screen reader and to Qt.
-    void ExpectTheTabKeyReachesOnlyWhatIsShown(QDialog& window, const char* page) {
+    // The Tab key, pressed as the user does, several times round, from the page's announcement (the
+    // focus events before it belong to what came before): whatever takes the focus is shown, to the
+    // screen reader and to Qt. Each press moves the focus, inside the page too.
+    void ExpectTheTabKeyReachesOnlyWhatIsShown(QDialog& window, qsizetype announced, const char* page) {
         SCOPED_TRACE(page);
+        qsizetype before = announced;
         for (int step = 0; step < kTabSteps; ++step) {
-            const qsizetype before = reader_.Focused().size();
+            const qsizetype pressed = reader_.Focused().size();
             QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
-            // Not every press moves the focus to a new object (a page may keep it); a short wait for one.
-            (void)test::WaitFor([&] { return reader_.Focused().size() > before; }, 2000);
+            EXPECT_TRUE(reader_.WaitForMoreThan(pressed)) << "step " << step << ": nothing took the focus";
             const QWidget* focus = QApplication::focusWidget();
             EXPECT_TRUE(focus && focus->isVisible() && !focus->visibleRegion().isEmpty())
                 << "step " << step << ": " << (focus ? focus->metaObject()->className() : "no focus");
-            for (qsizetype at = before; at < reader_.Focused().size(); ++at)
-                EXPECT_TRUE(reader_.Focused()[at].Has("showing"))
-                    << "step " << step << ": " << reader_.Focused()[at].role.toStdString() << " "
-                    << reader_.Focused()[at].name.toStdString();
+            for (; before < reader_.Focused().size(); ++before)
+                EXPECT_TRUE(reader_.Focused()[before].Has("showing"))
+                    << "step " << step << ": " << reader_.Focused()[before].role.toStdString() << " "
+                    << reader_.Focused()[before].name.toStdString();
         }
     }
 
-    // An announcement of the page whose heading is heading, after the first from focus events.
-    void ExpectAnnounced(const QString& heading, qsizetype from) {
-        EXPECT_TRUE(reader_.WaitForFocusSaying(heading, from).has_value())
+    // An announcement of the page whose heading is heading, after the first from focus events; returns
+    // the number of focus events up to it.
+    qsizetype ExpectAnnounced(const QString& heading, qsizetype from) {
+        const std::optional<qsizetype> announcement = reader_.WaitForFocusSaying(heading, from);
+        EXPECT_TRUE(announcement.has_value())
             << "nothing that took the focus said \"" << heading.toStdString() << "\"";
+        return announcement ? *announcement + 1 : reader_.Focused().size();
     }
 
     std::unique_ptr<TIdentityPlatformSimulator> simulator_;
@@ -139,42 +142,42 @@ TEST_F(Accessibility, EveryPageIsAnnouncedAndItsTabCycleReachesOnlyWhatIsShown) 
     window->SetStartAddressMaker([] { return QStringLiteral("http://127.0.0.1:9/start/0123"); });
     auto& dialog = dynamic_cast<QDialog&>(*window);
     NavigateAndThen(*window, ConsentPage(), [&] {
-        ExpectAnnounced(kConsentHeading, 0);
-        ExpectTheTabKeyReachesOnlyWhatIsShown(dialog, "sign-in page");
+        qsizetype announced = ExpectAnnounced(kConsentHeading, 0);
+        ExpectTheTabKeyReachesOnlyWhatIsShown(dialog, announced, "sign-in page");
 
-        qsizetype from = reader_.Focused().size();
         QTest::keyClick(dialog.windowHandle(), Qt::Key_S, Qt::AltModifier);
-        ExpectAnnounced(QStringLiteral("Die Anmeldung wird im Standardbrowser fortgesetzt."), from);
-        ExpectTheTabKeyReachesOnlyWhatIsShown(dialog, "wait");
+        announced =
+            ExpectAnnounced(QStringLiteral("Die Anmeldung wird im Standardbrowser fortgesetzt."), announced);
+        ExpectTheTabKeyReachesOnlyWhatIsShown(dialog, announced, "wait");
 
         browserStarts_ = false;
-        from = reader_.Focused().size();
         for (QPushButton* button : dialog.findChildren<QPushButton*>())
             if (button->isVisible() && button->text() == QStringLiteral("Browser &erneut öffnen"))
                 button->click();
-        ExpectAnnounced(QStringLiteral("Der Standardbrowser konnte nicht gestartet werden."), from);
-        ExpectTheTabKeyReachesOnlyWhatIsShown(dialog, "browser failure");
+        announced =
+            ExpectAnnounced(QStringLiteral("Der Standardbrowser konnte nicht gestartet werden."), announced);
+        ExpectTheTabKeyReachesOnlyWhatIsShown(dialog, announced, "browser failure");
 
-        from = reader_.Focused().size();
         window->SignInEnded();
-        ExpectAnnounced(QStringLiteral("Die Anmeldung ist beendet."), from);
+        (void)ExpectAnnounced(QStringLiteral("Die Anmeldung ist beendet."), announced);
     });
 
-    const qsizetype from = reader_.Focused().size();
     const QString unreachable =
         QStringLiteral("http://127.0.0.1:%1/organizations/adminconsent").arg(ClosedPort());
+    const qsizetype beforeFailure = reader_.Focused().size();
     NavigateAndThen(*window, unreachable, [&] {
-        ExpectAnnounced(QStringLiteral("Die Anmeldeseite hat die Verbindung abgelehnt."), from);
-        ExpectTheTabKeyReachesOnlyWhatIsShown(dialog, "load failure");
+        const qsizetype announced =
+            ExpectAnnounced(QStringLiteral("Die Anmeldeseite hat die Verbindung abgelehnt."), beforeFailure);
+        ExpectTheTabKeyReachesOnlyWhatIsShown(dialog, announced, "load failure");
     });
 
     TSystemBrowserWindow offer(
         TErrorReport{QStringLiteral("Das Anmeldefenster ist nicht installiert."), {}, {}});
-    const qsizetype offered = reader_.Focused().size();
+    const qsizetype beforeOffer = reader_.Focused().size();
     NavigateAndThen(offer, ConsentPage(), [&] {
-        ExpectAnnounced(QStringLiteral("Das Anmeldefenster kann auf diesem System nicht geöffnet werden."),
-                        offered);
-        ExpectTheTabKeyReachesOnlyWhatIsShown(offer, "offer of the system browser");
+        const qsizetype announced = ExpectAnnounced(
+            QStringLiteral("Das Anmeldefenster kann auf diesem System nicht geöffnet werden."), beforeOffer);
+        ExpectTheTabKeyReachesOnlyWhatIsShown(offer, announced, "offer of the system browser");
     });
 }
 

@@ -116,19 +116,23 @@ const QList<TAccessible>& TScreenReader::Focused() {
     return focused_;
 }
 
-std::optional<TAccessible> TScreenReader::WaitForFocusSaying(const QString& text, qsizetype from) {
-    std::optional<TAccessible> saying;
+std::optional<qsizetype> TScreenReader::WaitForFocusSaying(const QString& text, qsizetype from) {
+    std::optional<qsizetype> saying;
     (void)test::WaitFor(
         [&] {
             for (qsizetype at = from; at < focused_.size(); ++at)
                 if (focused_[at].name.contains(text) || focused_[at].description.contains(text)) {
-                    saying = focused_[at];
+                    saying = at;
                     return true;
                 }
             return false;
         },
         kClientTimeoutMs);
     return saying;
+}
+
+bool TScreenReader::WaitForMoreThan(qsizetype count) {
+    return test::WaitFor([&] { return focused_.size() > count; }, kClientTimeoutMs);
 }
 
 } // namespace orma::test

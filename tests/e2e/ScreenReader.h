@@ -44,8 +44,10 @@ public:
     // The objects that took the focus since Listen, in order.
     [[nodiscard]] const QList<TAccessible>& Focused();
     // Waits until an object takes the focus, after the first from of them, whose name or description
-    // holds text; returns it, or nothing.
-    [[nodiscard]] std::optional<TAccessible> WaitForFocusSaying(const QString& text, qsizetype from = 0);
+    // holds text; returns its place in Focused(), or nothing.
+    [[nodiscard]] std::optional<qsizetype> WaitForFocusSaying(const QString& text, qsizetype from = 0);
+    // Waits until more than count objects have taken the focus; says whether they did.
+    [[nodiscard]] bool WaitForMoreThan(qsizetype count);
 
 private:
     void ReadEvents();

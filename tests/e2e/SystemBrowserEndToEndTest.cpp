@@ -61,6 +61,8 @@ std::string TargetOf(const QString& address) {
            (url.hasQuery() ? '?' + url.query(QUrl::FullyEncoded).toStdString() : std::string());
 }
 
+constexpr int kClickAttempts = 20;
+
 // The note of the sign-in window on a link it did not open, while it shows one.
 std::optional<QString> RefusalNote(QDialog* browser) {
     for (const QLabel* label : browser->findChildren<QLabel*>())
@@ -273,13 +275,20 @@ TEST_F(SystemBrowserEndToEnd, NewWindowsGoToTheSystemBrowserAndOtherSchemesAreRe
             const qsizetype started = standIn.Addresses().size();
             const std::optional<QPoint> centre = ElementCentre(view, QString::fromLatin1(link));
             ASSERT_TRUE(centre.has_value());
-            QTest::mouseClick(view->focusProxy(), Qt::LeftButton, {}, *centre);
+            const auto click = [&] { QTest::mouseClick(view->focusProxy(), Qt::LeftButton, {}, *centre); };
             if (refusedScheme) {
+                // A click before the page's first frame hits nothing; a refused link may be clicked again.
                 const QString scheme = QString::fromLatin1(refusedScheme);
-                (void)test::WaitFor([&] { return RefusalNote(browser).value_or(QString()).contains(scheme); },
-                                    10000);
+                for (int attempt = 0;
+                     attempt < kClickAttempts && !RefusalNote(browser).value_or("").contains(scheme);
+                     ++attempt) {
+                    click();
+                    (void)test::WaitFor([&] { return RefusalNote(browser).value_or("").contains(scheme); },
+                                        1000);
+                }
                 notes << RefusalNote(browser).value_or(QString());
             } else {
+                click();
                 ASSERT_TRUE(test::WaitFor([&] { return standIn.Addresses().size() > started; }, 30000))
                     << "the link did not reach the system browser";
             }
