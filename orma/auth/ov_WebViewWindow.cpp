@@ -54,7 +54,7 @@ void CheckWebViewCanStart() {
 // technology only when told so by the environment, which it reads once, as it starts; the variable is
 // set for that moment only, so that the programs this one starts (the system browser) do not inherit
 // it. The pages are asked for in the program's language.
-QWebEngineProfile* StartedWebEngine() {
+void PrepareWebEngine() {
     const bool tellHere = !qEnvironmentVariableIsSet(kWebAccessibilityVariable);
     if (tellHere)
         qputenv(kWebAccessibilityVariable, "1");
@@ -62,7 +62,6 @@ QWebEngineProfile* StartedWebEngine() {
     if (tellHere)
         qunsetenv(kWebAccessibilityVariable);
     profile->setHttpAcceptLanguage(AcceptLanguage(InterfaceLocale()));
-    return profile;
 }
 
 QFrame* NewLine(QWidget* parent) {
@@ -80,7 +79,7 @@ bool IsKey(const QKeyEvent& key, Qt::Key code, Qt::KeyboardModifiers modifiers) 
 
 TWebViewWindow::TWebViewWindow() {
     CheckWebViewCanStart();
-    StartedWebEngine();
+    PrepareWebEngine();
     QWidget* webPage = NewWebPage();
     fPages = new TSignInPageStack(webPage, fChoice, this);
     auto* layout = new QVBoxLayout(this);
@@ -179,7 +178,7 @@ void TWebViewWindow::OpenBlank() {
 }
 
 // Typing goes to the sign-in page; the choice and the cancel button are reached with the Tab key or
-// their mnemonics. A screen reader reads the page's document, named by the page's title.
+// their mnemonics. A screen reader hears the page's title from its render widget (DescribePage).
 void TWebViewWindow::ShowPage() {
     fContent->setCurrentWidget(fEdgeBrowser);
     fNote->hide();
@@ -288,7 +287,7 @@ void TWebViewWindowPlugin::WarmUpStep(void (TWebViewWindowPlugin::*step)()) {
 
 void TWebViewWindowPlugin::StartWebEngine() {
     CheckWebViewCanStart();
-    StartedWebEngine();
+    PrepareWebEngine();
     WarmUpStep(&TWebViewWindowPlugin::MakeWarmWindow);
 }
 

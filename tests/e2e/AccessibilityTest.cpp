@@ -129,6 +129,8 @@ TEST_F(Accessibility, TheSignInPageIsReadWithItsHeadingAndButtons) {
         if (const TAccessible* page = tree.Find(QStringLiteral("document web"), kConsentHeading))
             document = *page;
     });
+    // Switched on for the web engine's start only: what the program starts does not inherit it.
+    EXPECT_FALSE(qEnvironmentVariableIsSet("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"));
     EXPECT_NE(document.Find(QStringLiteral("heading"), kConsentHeading), nullptr);
     EXPECT_NE(document.Find(QStringLiteral("push button"), QStringLiteral("Akzeptieren")), nullptr);
     EXPECT_NE(document.Find(QStringLiteral("push button"), QStringLiteral("Abbrechen")), nullptr);
