@@ -1,6 +1,7 @@
 #include "app/ConsentErrors.h"
 
 #include "orma/auth/ov_Microsoft365_OAuth.h"
+#include "orma/platform/PercentEncoding.h"
 
 #include <QByteArray>
 #include <array>
@@ -44,33 +45,10 @@ QString SentenceFor(const QString& code, bool withDetails) {
     return text;
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The description arrives as a query value: "+" stands for a blank there, "%" and two hexadecimal
 // digits for a byte of UTF-8. A "%" that begins no such escape stays as it is.
 QString Decoded(const QString& queryValue) {
-    const QByteArray raw = queryValue.toUtf8();
-    QByteArray bytes;
-    bytes.reserve(raw.size());
-    for (qsizetype at = 0; at < raw.size(); ++at) {
-        const int high = raw[at] == '%' && at + 2 < raw.size() ? HexDigit(raw[at + 1]) : -1;
-        const int low = high >= 0 ? HexDigit(raw[at + 2]) : -1;
-        if (low >= 0) {
-            bytes += static_cast<char>(high * 16 + low);
-            at += 2;
-        } else {
-            bytes += raw[at] == '+' ? ' ' : raw[at];
-        }
-    }
-    return QString::fromUtf8(bytes);
+    return QString::fromUtf8(PercentDecoded(queryValue.toUtf8(), true));
 }
 
 } // namespace

@@ -1,14 +1,18 @@
-// Time from a consent redirect's arrival at the listener to the tenant event on the GUI thread, and
-// from its send, with no, 300 and 4 000 trickling connections held against the listener. Each
-// iteration is a sign-in of its own: a state answers once.
-#include "orma/auth/ov_Microsoft365_OAuth.h"
+// Time from sending a consent redirect to the tenant ID in the program's field: the real main window
+// with its authenticator and listener (only the browser window is a stand-in, which sends the redirect
+// as a browser would), alone and with 10 000 connections held against the listener on 127.0.0.1 by a
+// process of their own (orma-loopback-client): idle, trickling or malformed, of this user or of the user
+// nobody. Each iteration is a sign-in of its own (a state answers once); the redirect goes to ::1 and to
+// 127.0.0.1 in turn, each address with its own figures.
+#include "app/MS365_ORMA_Admin_consent.MainForm.h"
+#include "app/ModuleOrder.h"
 #include "orma/auth/ov_SignInWindow.Interface.h"
 #include "orma/platform/StartupSequence.h"
-#include "tests/support/WaitFor.h"
 #include "tools/loopback/LoopbackClients.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QLineEdit>
 #include <QUrl>
 #include <QUrlQuery>
 #include <algorithm>
@@ -24,8 +28,13 @@ namespace orma {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using loopback::TClientProcess;
 
-// A window that, while shown, runs the iteration with the sign-in's address until the redirect closes it.
+constexpr int kHeld = 10000;
+constexpr int kSamplesPerAddress = 200;
+const char* const kAddresses[] = {"::1", "127.0.0.1"};
+
+// A window that, while shown, runs the iteration with the sign-in's address.
 class TIterationWindow : public IBrowserWindow {
 public:
     explicit TIterationWindow(std::function<void(const QString&)>& whileShown) : whileShown_(whileShown) {}
@@ -47,87 +56,95 @@ public:
     std::function<void(const QString&)> whileShown = [](const QString&) {};
 };
 
-// Notes when a request reaches the listener's handler, then handles it as the program does.
-class TStampingAuthenticator : public Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator {
-public:
-    ~TStampingAuthenticator() override { StopListener(); }
-    std::atomic<Clock::time_point> arrival;
-
-protected:
-    void HandleRedirectRequest(const TRedirectRequestInfo& ARequestInfo,
-                               TRedirectResponseInfo& AResponseInfo) override {
-        arrival = Clock::now();
-        Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator::HandleRedirectRequest(ARequestInfo,
-                                                                                    AResponseInfo);
-    }
-};
-
 double Percentile(std::vector<double> values, double fraction) {
     std::sort(values.begin(), values.end());
     return values[static_cast<size_t>(fraction * static_cast<double>(values.size() - 1))];
 }
 
-double Microseconds(Clock::duration duration) {
-    return std::chrono::duration<double, std::micro>(duration).count();
+double Milliseconds(Clock::duration duration) {
+    return std::chrono::duration<double, std::milli>(duration).count();
 }
 
-// state.range(0): trickling connections held while the redirects arrive.
-void BM_RedirectToTenantEvent(benchmark::State& state) {
-    TIterationFactory factory;
-    TStampingAuthenticator auth;
-    const std::uint16_t port = loopback::FreePort();
-    auth.SetDefaultPort(port);
-    auth.SetBrowserWindowFactory(&factory);
-    auth.SetAuthorizationEndpoint(QStringLiteral("https://login.example.test/{tenant}/adminconsent"));
-    auth.SetClientID(QStringLiteral("client"));
-    auth.Authenticate(); // starts the listener
+// The flood of a benchmark: none, or kHeld connections of a kind from a process of a user.
+struct TFlood {
+    const char* kind = nullptr; // idle, trickle or malformed; none when null
+    TClientProcess::TUser user = TClientProcess::TUser::Own;
+};
 
-    Clock::time_point eventTime;
-    bool fired = false;
-    auth.OnTenantChanged = [&](QObject*, const QString&) {
-        eventTime = Clock::now();
-        fired = true;
-    };
-    std::unique_ptr<loopback::TTricklingClients> tricklers;
-    if (const int count = static_cast<int>(state.range(0)); count > 0) {
-        tricklers = std::make_unique<loopback::TTricklingClients>(port, count, std::chrono::seconds(1));
-        if (!test::WaitFor([&] { return tricklers->Joined() == count; }, std::chrono::seconds(60)))
-            state.SkipWithError("the trickling clients did not connect");
+void BM_RedirectToField(benchmark::State& state, TFlood flood) {
+    const auto form = TForm55::Create();
+    TIterationFactory factory;
+    auto* auth = form->Auth();
+    const std::uint16_t port = loopback::FreePort();
+    auth->SetDefaultPort(port);
+    auth->SetBrowserWindowFactory(&factory);
+    auth->Authenticate(); // starts the listener
+    std::unique_ptr<TClientProcess> held;
+    if (flood.kind) {
+        if (flood.user == TClientProcess::TUser::Nobody)
+            if (const QString why = loopback::WhyNoOtherUser(); !why.isEmpty())
+                return state.SkipWithError(why.toStdString().c_str());
+        held = std::make_unique<TClientProcess>(
+            flood.user,
+            QStringList{"hold", "127.0.0.1", QString::number(port), QString::number(kHeld), flood.kind});
+        if (!held->WaitUntilReady(std::chrono::minutes(2)))
+            return state.SkipWithError("the held connections did not all connect");
     }
-    std::vector<double> fromArrival;
-    std::vector<double> fromSend;
+    bool shown = false;
+    QObject::connect(form->Edit1, &QLineEdit::textChanged, [&shown] { shown = true; });
+    std::vector<double> fromSend[2];
+    int iteration = 0;
     Clock::time_point sent;
     factory.whileShown = [&](const QString& url) {
-        const QString state =
+        const QString answerState =
             QUrlQuery(QUrl(url)).queryItemValue(QStringLiteral("state"), QUrl::FullyEncoded);
-        const QByteArray request = QStringLiteral("GET /?admin_consent=True&tenant=5e6f7a8b-9c0d-4e1f-a2b3-"
-                                                  "c4d5e6f7a8b9&state=%1 HTTP/1.1\r\nHost: localhost:%2\r\n"
-                                                  "Connection: close\r\n\r\n")
-                                       .arg(state)
-                                       .arg(port)
-                                       .toLatin1();
-        fired = false;
+        // One pass of arg: the state's own "%3D" must not be taken for a placeholder.
+        const QByteArray request =
+            QStringLiteral("GET /?admin_consent=True&tenant=00000000-0000-4000-8000-%1&state=%2 HTTP/1.1\r\n"
+                           "Host: localhost:%3\r\nConnection: close\r\n\r\n")
+                .arg(QStringLiteral("%1").arg(iteration, 12, 10, QLatin1Char('0')), answerState,
+                     QString::number(port))
+                .toLatin1();
+        shown = false;
         sent = Clock::now();
-        std::thread sender([&] { benchmark::DoNotOptimize(loopback::RawExchange(port, request)); });
-        while (!fired)
+        const std::string address = kAddresses[iteration % 2];
+        std::thread sender([&] { benchmark::DoNotOptimize(loopback::RawExchange(port, request, address)); });
+        while (!shown)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        fromSend[iteration % 2].push_back(Milliseconds(Clock::now() - sent));
         sender.join();
     };
     for (auto _ : state) {
-        auth.Authenticate();
-        fromArrival.push_back(Microseconds(eventTime - auth.arrival.load()));
-        fromSend.push_back(Microseconds(eventTime - sent));
+        auth->Authenticate();
+        ++iteration;
     }
-    state.counters["arrival_to_event_median_us"] = Percentile(fromArrival, 0.5);
-    state.counters["arrival_to_event_p99_us"] = Percentile(fromArrival, 0.99);
-    state.counters["send_to_event_median_us"] = Percentile(fromSend, 0.5);
-    state.counters["send_to_event_p99_us"] = Percentile(fromSend, 0.99);
-    if (tricklers)
-        state.counters["trickling_connections_ended"] = tricklers->Ended();
+    for (int address = 0; address < 2; ++address) {
+        const std::string name = address == 0 ? "ipv6" : "ipv4";
+        state.counters[name + "_median_ms"] = Percentile(fromSend[address], 0.5);
+        state.counters[name + "_p99_ms"] = Percentile(fromSend[address], 0.99);
+        state.counters[name + "_max_ms"] = Percentile(fromSend[address], 1.0);
+        state.counters[name + "_samples"] = static_cast<double>(fromSend[address].size());
+    }
+    if (held) {
+        const QStringList seen = held->Finish();
+        for (const QString& line : seen)
+            if (line.startsWith(QLatin1String("ended ")))
+                state.counters["held_connections_ended"] = line.mid(6).toDouble();
+    }
 }
-BENCHMARK(BM_RedirectToTenantEvent)->Arg(0)->Iterations(1000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RedirectToTenantEvent)->Arg(300)->Iterations(100)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RedirectToTenantEvent)->Arg(4000)->Iterations(20)->Unit(benchmark::kMicrosecond);
+
+void RegisterAll() {
+    const auto add = [](const std::string& name, TFlood flood) {
+        benchmark::RegisterBenchmark(("RedirectToField/" + name).c_str(), BM_RedirectToField, flood)
+            ->Iterations(2 * kSamplesPerAddress)
+            ->Unit(benchmark::kMillisecond);
+    };
+    add("alone", {});
+    for (const char* kind : {"idle", "trickle", "malformed"}) {
+        add(std::string(kind) + "/own", {kind, TClientProcess::TUser::Own});
+        add(std::string(kind) + "/nobody", {kind, TClientProcess::TUser::Nobody});
+    }
+}
 
 } // namespace
 } // namespace orma
@@ -135,7 +152,8 @@ BENCHMARK(BM_RedirectToTenantEvent)->Arg(4000)->Iterations(20)->Unit(benchmark::
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    orma::TStartupSequence startup(argc, argv, {});
+    orma::TStartupSequence startup(argc, argv, orma::ProgramModules());
+    orma::RegisterAll();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -70,7 +70,7 @@ std::optional<QString> TSignInRegister::Redeem(const QString& token) {
 void TSignInRegister::Spend() {
     if (!state_.isEmpty()) {
         spent_.push_back(state_);
-        if (spent_.size() > RememberedStates)
+        if (spent_.size() > kRememberedStates)
             spent_.pop_front();
     }
     state_.clear();

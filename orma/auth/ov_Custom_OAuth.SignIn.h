@@ -56,7 +56,7 @@ private:
     void Spend(); // lock held
 
     // The last few used states, so that a late answer gets a clear page rather than the default one.
-    static constexpr std::size_t RememberedStates = 16;
+    static constexpr std::size_t kRememberedStates = 16;
 
     mutable std::mutex lock_;
     std::uint64_t lastSignIn_ = 0;

@@ -3,6 +3,7 @@
 #include "orma/auth/ov_Custom_OAuth.h"
 
 #include "orma/platform/HttpPost.h"
+#include "orma/platform/PercentEncoding.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,7 +14,7 @@
 namespace orma {
 namespace {
 
-constexpr qint64 MaxTokenAnswerBytes = 1024 * 1024;
+constexpr qint64 kMaxTokenAnswerBytes = 1024 * 1024;
 
 struct TTokenAnswer {
     int status = 0;
@@ -21,8 +22,12 @@ struct TTokenAnswer {
     QByteArray body;
 };
 
+bool FormEscapes(unsigned char byte) {
+    return !IsUnreservedInURI(byte);
+}
+
 QByteArray FormField(const char* name, const QString& value) {
-    return QByteArray(name) + '=' + QUrl::toPercentEncoding(value);
+    return QByteArray(name) + '=' + PercentEscaped(value.toUtf8(), FormEscapes);
 }
 
 // A redirect is not followed (the answer reports it), so the secret goes to this endpoint only. The answer
@@ -30,7 +35,7 @@ QByteArray FormField(const char* name, const QString& value) {
 TTokenAnswer PostForm(const QString& endpoint, const QByteArray& body, std::chrono::milliseconds timeout) {
     THttpPostLimits limits;
     limits.timeout = timeout;
-    limits.maxBodyBytes = MaxTokenAnswerBytes;
+    limits.maxBodyBytes = kMaxTokenAnswerBytes;
     THttpPostResult result =
         HttpPost({QUrl(endpoint), QByteArrayLiteral("application/x-www-form-urlencoded"), body}, limits);
     switch (result.outcome) {
@@ -44,7 +49,7 @@ TTokenAnswer PostForm(const QString& endpoint, const QByteArray& body, std::chro
     case THttpPostResult::TOutcome::TooLarge:
         throw std::runtime_error(QStringLiteral("The token endpoint %1 sent an answer larger than %2 bytes")
                                      .arg(endpoint)
-                                     .arg(MaxTokenAnswerBytes)
+                                     .arg(kMaxTokenAnswerBytes)
                                      .toStdString());
     case THttpPostResult::TOutcome::Failed:
         break;

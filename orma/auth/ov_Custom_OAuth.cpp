@@ -4,15 +4,16 @@
 #include "orma/auth/ov_SignInWindow.Interface.h"
 #include "orma/auth/ov_SignInWindow.Loader.h"
 #include "orma/platform/Application.h"
+#include "orma/platform/PercentEncoding.h"
 
 #include <QUrl>
-#include <cctype>
+#include <string_view>
 
 namespace orma {
 namespace {
 
-constexpr int BrowserOuterWidth = 1000;
-constexpr int BrowserOuterHeight = 900;
+constexpr int kBrowserOuterWidth = 1000;
+constexpr int kBrowserOuterHeight = 900;
 
 // Characters that may stand nowhere in a URI (RFC 3986): controls, blank, '"', '<', '>', '\\', '^', '`',
 // '{', '|', '}' and everything outside ASCII.
@@ -20,25 +21,10 @@ bool MayNotStandInURI(unsigned char byte) {
     return byte <= 0x20 || byte >= 0x7F || QByteArrayView("\"<>\\^`{|}").contains(static_cast<char>(byte));
 }
 
-bool IsEscapeAt(const QByteArray& bytes, qsizetype at) {
-    return at + 2 < bytes.size() && std::isxdigit(static_cast<unsigned char>(bytes[at + 1])) &&
-           std::isxdigit(static_cast<unsigned char>(bytes[at + 2]));
-}
-
 // Escapes those characters and every "%" that begins no escape, and nothing else: the escapes the
 // text already holds (such as the state's "%3D") stay as they are.
 QByteArray EscapedForURI(const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    QByteArray escaped;
-    escaped.reserve(bytes.size());
-    for (qsizetype at = 0; at < bytes.size(); ++at) {
-        const auto byte = static_cast<unsigned char>(bytes[at]);
-        if (byte == '%' ? IsEscapeAt(bytes, at) : !MayNotStandInURI(byte))
-            escaped += static_cast<char>(byte);
-        else
-            escaped += '%' + QByteArray::number(byte, 16).toUpper().rightJustified(2, '0');
-    }
-    return escaped;
+    return PercentEscaped(text.toUtf8(), MayNotStandInURI, TPercentSigns::KeepEscapes);
 }
 
 // The parser lower-cases scheme and host and escapes what may not stand in a URI (a tenant from an
@@ -56,8 +42,9 @@ QString RebuiltURI(const QString& text) {
 } // namespace
 
 Tov_CustomOAuth20Authenticator::Tov_CustomOAuth20Authenticator(QObject* parent)
-    : QObject(parent),
-      FHttpServer([this](const TListenerRequest& request) { return AnswerRequest(request); }) {}
+    : QObject(parent), FHttpServer([this](const THttpRequest& request, THttpResponse& answer) {
+          AnswerRequest(request, answer);
+      }) {}
 
 Tov_CustomOAuth20Authenticator::~Tov_CustomOAuth20Authenticator() {
     StopListener();
@@ -131,12 +118,12 @@ void Tov_CustomOAuth20Authenticator::SetRegisteredRedirectAddress(const QString&
 // than no connection. Between sign-ins nothing that arrives changes anything.
 void Tov_CustomOAuth20Authenticator::Authenticate() {
     if (!FHttpServer.IsActive())
-        fListenedRedirectPath = fRedirectPath.toUtf8();
+        fListenedRedirectPath = fRedirectPath.toStdString();
     FHttpServer.Start(fDefaultPort);
     const QString uri = RebuiltURI(AuthorizationRequestURI());
     if (!FBrowser) {
         FBrowser = BrowserFactory().CreateBrowserWindow();
-        FBrowser->SetOuterSize(BrowserOuterWidth, BrowserOuterHeight);
+        FBrowser->SetOuterSize(kBrowserOuterWidth, kBrowserOuterHeight);
         FBrowser->SetCaption(FAuthenticationDlgCaption);
     }
     FBrowser->SetStartAddressMaker([this] { return NewStartAddress(); });
@@ -150,8 +137,7 @@ void Tov_CustomOAuth20Authenticator::Authenticate() {
     fDiscardedBrowser.reset();
 }
 
-void Tov_CustomOAuth20Authenticator::HandleRedirectRequest(const TRedirectRequestInfo&,
-                                                           TRedirectResponseInfo&) {
+void Tov_CustomOAuth20Authenticator::HandleRedirectRequest(const THttpRequest&, THttpResponse&) {
     if (const std::uint64_t signIn = fSignIns.Pending())
         RunOnGuiThread([this, signIn] {
             if (IsPending(signIn))
@@ -159,25 +145,18 @@ void Tov_CustomOAuth20Authenticator::HandleRedirectRequest(const TRedirectReques
         });
 }
 
-TListenerAnswer Tov_CustomOAuth20Authenticator::AnswerRequest(const TListenerRequest& request) {
-    const QByteArray target = QByteArray::fromStdString(request.target);
-    const qsizetype queryMark = target.indexOf('?');
-    const QByteArray path = queryMark < 0 ? target : target.first(queryMark);
-    if (path.startsWith(StartAddressPath))
-        return AnswerStartAddress(path.mid(QByteArrayView(StartAddressPath).size()));
-    if (path != fListenedRedirectPath)
-        return {};
-    TRedirectResponseInfo response;
-    HandleRedirectRequest({QString::fromStdString(request.method), target}, response);
-    if (!response.ContentText)
-        return {};
-    return {response.ContentText->toStdString(), std::nullopt};
+void Tov_CustomOAuth20Authenticator::AnswerRequest(const THttpRequest& request, THttpResponse& answer) {
+    if (request.path.starts_with(kStartAddressPath))
+        AnswerStartAddress(request.path.substr(std::string_view(kStartAddressPath).size()), answer);
+    else if (request.path == fListenedRedirectPath)
+        HandleRedirectRequest(request, answer);
 }
 
-TListenerAnswer Tov_CustomOAuth20Authenticator::AnswerStartAddress(const QByteArray& token) {
-    if (const std::optional<QString> uri = fSignIns.Redeem(QString::fromLatin1(token)))
-        return {std::nullopt, uri->toStdString()};
-    return {StartAddressUsedPage().toStdString(), std::nullopt};
+void Tov_CustomOAuth20Authenticator::AnswerStartAddress(const std::string& token, THttpResponse& answer) {
+    if (const std::optional<QString> uri = fSignIns.Redeem(QString::fromStdString(token)))
+        answer = TRedirectListener::SeeOtherAnswer(uri->toStdString());
+    else
+        answer = TRedirectListener::PageAnswer(StartAddressUsedPage().toStdString());
 }
 
 QString Tov_CustomOAuth20Authenticator::NewStartAddress() {
@@ -186,7 +165,7 @@ QString Tov_CustomOAuth20Authenticator::NewStartAddress() {
         return {};
     return QStringLiteral("http://127.0.0.1:%1%2%3")
         .arg(FHttpServer.Port())
-        .arg(QLatin1String(StartAddressPath), token);
+        .arg(QLatin1String(kStartAddressPath), token);
 }
 
 void Tov_CustomOAuth20Authenticator::RunOnGuiThread(std::function<void()> step) {

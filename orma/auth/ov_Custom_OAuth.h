@@ -5,7 +5,6 @@
 #include "orma/auth/ov_Custom_OAuth.SignIn.h"
 #include "orma/platform/ThreadHandOver.h"
 
-#include <QByteArray>
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -13,7 +12,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <stdexcept>
 
 namespace orma {
@@ -53,25 +51,13 @@ using Tov_OAuth20_ErrorEvent = std::function<void(QObject* Sender, Tov_OAuth20_E
 using Tov_AccessTokenChanged = std::function<void(QObject* Sender, Tov_AccessToken& Token)>;
 using Tov_AccessTokenChangedAction = std::function<void(QObject* Sender, Tov_AccessToken& Token)>;
 
-// A request that reached the redirect listener.
-struct TRedirectRequestInfo {
-    QString Method;
-    QByteArray Target; // exactly as received: path and raw query, nothing decoded
-};
-
-// The answer being prepared for such a request.
-struct TRedirectResponseInfo {
-    // An HTML page answered with 200 OK; left empty, the listener gives its default answer.
-    std::optional<QString> ContentText;
-};
-
 // The path of the one-time start addresses that the system browser is handed.
-inline constexpr char StartAddressPath[] = "/start/";
+inline constexpr char kStartAddressPath[] = "/start/";
 
 class Tov_CustomOAuth20Authenticator : public QObject {
     Q_OBJECT
 public:
-    static constexpr std::uint16_t DefaultListenerPort = 2132;
+    static constexpr std::uint16_t kDefaultListenerPort = 2132;
 
     explicit Tov_CustomOAuth20Authenticator(QObject* parent = nullptr);
     ~Tov_CustomOAuth20Authenticator() override;
@@ -134,11 +120,10 @@ protected:
     // The state as an answer to the pending sign-in carries it.
     [[nodiscard]] virtual QString ExpectedAnswerState() const { return LocalState(); }
     // Called on the listener's thread for every request for the redirect path whose Host names the
-    // listener; it must not block. Anything that touches the GUI or this object's values must go
-    // through RunOnGuiThread. This version writes nothing into the answer and, while a sign-in is
-    // pending, closes and discards the window.
-    virtual void HandleRedirectRequest(const TRedirectRequestInfo& ARequestInfo,
-                                       TRedirectResponseInfo& AResponseInfo);
+    // listener, with the listener's default answer in AResponseInfo; it must not block. Anything that
+    // touches the GUI or this object's values must go through RunOnGuiThread. This version leaves the
+    // answer as it is and, while a sign-in is pending, closes and discards the window.
+    virtual void HandleRedirectRequest(const THttpRequest& ARequestInfo, THttpResponse& AResponseInfo);
 
     // Queues step to this object's thread, after the steps queued before it; dropped when this object
     // is destroyed first. Never waits, so the listener never waits for the GUI thread.
@@ -166,8 +151,8 @@ private:
     void TokenRequestHTTPProtocolError(const QString& statusText, const QString& body);
     [[nodiscard]] IBrowserWindowFactory& BrowserFactory();
     // Listener's thread: the one entry of every request addressed to the listener.
-    [[nodiscard]] TListenerAnswer AnswerRequest(const TListenerRequest& request);
-    [[nodiscard]] TListenerAnswer AnswerStartAddress(const QByteArray& token);
+    void AnswerRequest(const THttpRequest& request, THttpResponse& answer);
+    void AnswerStartAddress(const std::string& token, THttpResponse& answer);
     // GUI thread: a fresh one-time start address for the pending sign-in.
     [[nodiscard]] QString NewStartAddress();
 
@@ -181,9 +166,9 @@ private:
     TSignInRegister fSignIns;
     QString fRedirectPath = QStringLiteral("/");
     // The redirect path the running listener was started with; read on its thread.
-    QByteArray fListenedRedirectPath;
+    std::string fListenedRedirectPath;
     TRedirectListener FHttpServer;
-    std::uint16_t fDefaultPort = DefaultListenerPort;
+    std::uint16_t fDefaultPort = kDefaultListenerPort;
     std::chrono::milliseconds fTokenRequestTimeout{60000};
     Tov_AccessToken FAccessToken;
     QString FClientID;

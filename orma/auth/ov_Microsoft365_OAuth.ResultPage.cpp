@@ -14,8 +14,8 @@ QString Page(const QString& heading, const QString& outcome) {
 
 } // namespace
 
-// Mirrors what the tool will do with the same query: an error is reported first, a consent needs
-// "admin_consent" true and a tenant that is a tenant ID.
+// Mirrors what the tool will do with the same query: an error is reported and nothing else taken, a
+// consent needs "admin_consent" true and a tenant that is a tenant ID.
 QString ConsentResultPage(const TRedirectQuery& query) {
     if (const auto error = query.Value(QStringLiteral("error")); error && !error->isEmpty())
         return Page(QStringLiteral("Berechtigungen nicht erteilt"),

@@ -4,68 +4,28 @@
 #include "orma/auth/ov_Microsoft365_OAuth.ResultPage.h"
 #include "orma/platform/Application.h"
 #include "orma/platform/Guid.h"
+#include "orma/platform/PercentEncoding.h"
 
 #include <QLocale>
 #include <QRegularExpression>
-#include <QUrl>
 #include <cmath>
 
 namespace orma {
 namespace {
 
-const QString TenantPlaceholder = QStringLiteral("{tenant}");
-const QString ClientIdPlaceholder = QStringLiteral("{client_id}");
-const QString UnknownTenant = QStringLiteral("organizations");
+const QString kTenantPlaceholder = QStringLiteral("{tenant}");
+const QString kClientIdPlaceholder = QStringLiteral("{client_id}");
+const QString kUnknownTenant = QStringLiteral("organizations");
 
-// Bytes the parser escapes: everything outside printable ASCII, blank, '"', '#', '\'', '<' and '>'.
-bool ParserEscapes(unsigned char byte) {
-    return byte <= 0x20 || byte >= 0x7F || byte == '"' || byte == '#' || byte == '\'' || byte == '<' ||
-           byte == '>';
-}
-
-QString EscapedQueryText(const QByteArray& rawQuery) {
-    QString text;
-    text.reserve(rawQuery.size());
-    for (const char c : rawQuery) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (ParserEscapes(byte))
-            text +=
-                QLatin1Char('%') + QString::number(byte, 16).toUpper().rightJustified(2, QLatin1Char('0'));
-        else
-            text += QLatin1Char(c);
-    }
-    return text;
+// encode(x) keeps only A-Z, a-z, 0-9, "-", "." and "_": the identity platform's form escapes "~" too.
+bool EncodeEscapes(unsigned char byte) {
+    return !IsUnreservedInURI(byte) || byte == '~';
 }
 
 } // namespace
 
 QString encode(const QString& x) {
-    // Qt leaves "~" as it is; the identity platform's form escapes it too.
-    return QString::fromLatin1(QUrl::toPercentEncoding(x, QByteArray(), QByteArrayLiteral("~")));
-}
-
-QByteArray RawQuery(const QByteArray& target) {
-    const qsizetype mark = target.indexOf('?');
-    return mark < 0 ? QByteArray() : target.mid(mark + 1);
-}
-
-TRedirectQuery::TRedirectQuery(const QByteArray& rawQuery) {
-    const QString text = EscapedQueryText(rawQuery);
-    for (const QString& piece : text.split(QRegularExpression(QStringLiteral("[&;]")))) {
-        const qsizetype equals = piece.indexOf(QLatin1Char('='));
-        // A piece that begins with "=" is all name, like one without "=".
-        if (equals <= 0)
-            pairs_.append({piece, QString()});
-        else
-            pairs_.append({piece.left(equals), piece.mid(equals + 1)});
-    }
-}
-
-std::optional<QString> TRedirectQuery::Value(const QString& name) const {
-    for (const auto& [pairName, value] : pairs_)
-        if (pairName == name)
-            return value;
-    return std::nullopt;
+    return QString::fromLatin1(PercentEscaped(x.toUtf8(), EncodeEscapes));
 }
 
 bool IsTenantId(const QString& tenant) {
@@ -105,7 +65,7 @@ Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator::
 }
 
 QString Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator::WithTenant(const QString& text) const {
-    return QString(text).replace(TenantPlaceholder, FTenant.isEmpty() ? UnknownTenant : FTenant);
+    return QString(text).replace(kTenantPlaceholder, FTenant.isEmpty() ? kUnknownTenant : FTenant);
 }
 
 QString Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator::AuthorizationEndpoint() const {
@@ -119,9 +79,9 @@ QString Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator::AccessTokenEndpoin
 QString Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator::Scope() const {
     QString scope = Tov_CustomOAuth20Authenticator::Scope();
     if (!ClientID().isEmpty())
-        scope.replace(ClientIdPlaceholder, ClientID());
+        scope.replace(kClientIdPlaceholder, ClientID());
     if (!FTenant.isEmpty())
-        scope.replace(TenantPlaceholder, FTenant);
+        scope.replace(kTenantPlaceholder, FTenant);
     return scope;
 }
 
@@ -144,8 +104,8 @@ QString Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator::AuthorizationReque
         uri += QStringLiteral("&client_id=") + encode(ClientID());
     if (const QString redirect = RedirectionEndpoint(); !redirect.isEmpty())
         uri += QStringLiteral("&redirect_uri=") + encode(redirect);
-    if (const QString state = LocalState(); !state.isEmpty())
-        uri += QStringLiteral("&state=") + encode(state);
+    if (const QString state = ExpectedAnswerState(); !state.isEmpty())
+        uri += QStringLiteral("&state=") + state;
     return uri;
 }
 
@@ -154,39 +114,41 @@ QString Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator::ExpectedAnswerStat
 }
 
 void Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator::HandleRedirectRequest(
-    const TRedirectRequestInfo& ARequestInfo, TRedirectResponseInfo& AResponseInfo) {
-    const QByteArray rawQuery = RawQuery(ARequestInfo.Target);
-    if (rawQuery.isEmpty())
+    const THttpRequest& ARequestInfo, THttpResponse& AResponseInfo) {
+    if (ARequestInfo.query.empty())
         return;
-    TRedirectQuery query(rawQuery);
+    TRedirectQuery query(QByteArray::fromStdString(ARequestInfo.query));
     const auto state = query.Value(QStringLiteral("state"));
     if (!state)
         return;
     const TSignInRegister::TClaim claim = SignIns().Claim(*state);
     if (claim.kind == TSignInRegister::TStateKind::Spent)
-        AResponseInfo.ContentText = SignInNoLongerCurrentPage();
+        AResponseInfo = TRedirectListener::PageAnswer(SignInNoLongerCurrentPage().toStdString());
     if (claim.kind != TSignInRegister::TStateKind::Current)
         return;
-    AResponseInfo.ContentText = ConsentResultPage(query);
+    AResponseInfo = TRedirectListener::PageAnswer(ConsentResultPage(query).toStdString());
     RunOnGuiThread(
         [this, query = std::move(query), signIn = claim.signIn] { HandleRedirectQuery(query, signIn); });
 }
 
-// The listener has claimed the answer; it still counts only if the window was not closed meanwhile.
+// The listener has claimed the answer with its state; it still counts only if the sign-in was not ended
+// meanwhile (the window closed, or a new sign-in with a new state begun).
 void Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator::HandleRedirectQuery(const TRedirectQuery& query,
                                                                                std::uint64_t signIn) {
-    if (!IsPending(signIn) || query.Value(QStringLiteral("state")) != encode(LocalState()))
+    if (!IsPending(signIn))
         return;
     BrowserSignInEnded();
-    // A failing event handler is shown like any other error; the window still closes.
+    // A failing event handler is shown like any other error; the window still closes. An answer that
+    // reports an error is no consent, whatever else it carries: its tenant is never the one to hand over
+    // (the browser's page says "not granted" too).
     if (const auto error = query.Value(QStringLiteral("error")); error && !error->isEmpty()) {
         const QString description = query.Value(QStringLiteral("error_description")).value_or(QString());
         RunGuarded([&] { DoOAuthError(Tov_OAuth20_ErrorType::etAuthError, *error, description); });
-    }
-    const auto consent = query.Value(QStringLiteral("admin_consent"));
-    const auto tenant = query.Value(QStringLiteral("tenant"));
-    if (consent && ReadBoolean(*consent) == true && tenant)
+    } else if (const auto consent = query.Value(QStringLiteral("admin_consent")),
+               tenant = query.Value(QStringLiteral("tenant"));
+               consent && ReadBoolean(*consent) == true && tenant) {
         TakeTenant(*tenant);
+    }
     CloseBrowserAfterRedirect();
 }
 

@@ -2,9 +2,8 @@
 // The Microsoft identity platform's admin consent: tenant placeholders, the consent request URI with
 // a fresh state, the consent redirect, and a token request that needs a tenant.
 #include "orma/auth/ov_Custom_OAuth.h"
+#include "orma/auth/ov_Microsoft365_OAuth.Query.h"
 
-#include <QList>
-#include <QPair>
 #include <optional>
 
 namespace orma {
@@ -13,20 +12,6 @@ using Tov_TenantChanged_Event = std::function<void(QObject* Sender, const QStrin
 
 // Percent-encodes the UTF-8 bytes of x; only A-Z, a-z, 0-9, "-", "." and "_" stay as they are.
 [[nodiscard]] QString encode(const QString& x);
-
-// A redirect query split into name/value pairs at "&" and ";", escapes kept as received.
-class TRedirectQuery {
-public:
-    explicit TRedirectQuery(const QByteArray& rawQuery);
-    // The value of the first pair with exactly this name, or nothing.
-    [[nodiscard]] std::optional<QString> Value(const QString& name) const;
-
-private:
-    QList<QPair<QString, QString>> pairs_;
-};
-
-// The raw query of a request target: everything after its first "?", exactly as received.
-[[nodiscard]] QByteArray RawQuery(const QByteArray& target);
 
 // Whether a tenant, exactly as the redirect brought it, is a tenant ID: a GUID in the 8-4-4-4-12 form,
 // hexadecimal digits in either case.
@@ -61,13 +46,12 @@ public:
     Tov_TenantChanged_Event OnTenantChanged;
 
 protected:
-    // The local state encoded as in the request URI, which is how the redirect brings it back.
+    // The local state encoded, as the request URI carries it and the redirect brings it back.
     [[nodiscard]] QString ExpectedAnswerState() const override;
     // The first redirect that carries the pending sign-in's state is its answer: it gets the result
     // page, and the steps that count run on the GUI thread. A later one with that state gets a page
     // saying that the sign-in is no longer current, and changes nothing.
-    void HandleRedirectRequest(const TRedirectRequestInfo& ARequestInfo,
-                               TRedirectResponseInfo& AResponseInfo) override;
+    void HandleRedirectRequest(const THttpRequest& ARequestInfo, THttpResponse& AResponseInfo) override;
     void DoTenantChanged(const QString& NewTenant);
 
 private:

@@ -1,41 +1,30 @@
 #include "orma/platform/HttpServer.h"
 
+#include "orma/platform/HttpServer.Detail.h"
+#include "orma/platform/HttpServer.Sockets.Detail.h"
+#include "orma/platform/SocketOwner.h"
+
 #include <QString>
 #include <algorithm>
-#include <array>
 #include <atomic>
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/steady_timer.hpp>
-#include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
-#include <boost/beast/http/basic_parser.hpp>
-#include <boost/beast/http/error.hpp>
-#include <boost/beast/http/read.hpp>
-#include <boost/beast/http/string_body.hpp>
-#include <boost/beast/http/write.hpp>
-#include <deque>
-#include <list>
+#include <boost/beast/http/status.hpp>
 #include <new>
 #include <system_error>
-#include <thread>
 
 namespace orma {
 namespace {
 
-namespace beast = boost::beast;
-namespace http = beast::http;
-namespace net = boost::asio;
-using tcp = net::ip::tcp;
-using boost::system::error_code;
+// Connections taken from one listening socket at a time, so that their owners are looked up together.
+constexpr std::size_t kAcceptBatch = 64;
+constexpr auto kAcceptRetry = std::chrono::milliseconds(50);
 
-std::atomic<int> injectedSetupFailures{0};
+std::atomic<int> gInjectedSetupFailures{0};
 
 // Stands for a failed allocation of one connection's resources, when a test asked for one.
 void ConsumeInjectedFault() {
-    int pending = injectedSetupFailures.load();
+    int pending = gInjectedSetupFailures.load();
     while (pending > 0)
-        if (injectedSetupFailures.compare_exchange_weak(pending, pending - 1))
+        if (gInjectedSetupFailures.compare_exchange_weak(pending, pending - 1))
             throw std::bad_alloc();
 }
 
@@ -48,278 +37,78 @@ std::error_code StandardCode(const error_code& ec) {
                                                                           : std::generic_category()};
 }
 
-// Reads one request and keeps only what a handler needs: method, target, Host, Accept-Language and body,
-// each bounded.
-class TRequestParser final : public http::basic_parser<true> {
-public:
-    explicit TRequestParser(const THttpServerLimits& limits) : limits_(limits) {
-        header_limit(static_cast<std::uint32_t>(limits.maxHeaderBytes));
-        body_limit(std::uint64_t{limits.maxBodyBytes});
-        eager(true);
+TTcpEnd EndOf(const tcp::endpoint& endpoint) {
+    TTcpEnd end;
+    end.ipv6 = endpoint.address().is_v6();
+    end.port = endpoint.port();
+    if (end.ipv6) {
+        const auto bytes = endpoint.address().to_v6().to_bytes();
+        std::copy(bytes.begin(), bytes.end(), end.address.begin());
+    } else {
+        const auto bytes = endpoint.address().to_v4().to_bytes();
+        std::copy(bytes.begin(), bytes.end(), end.address.begin());
     }
-
-    THttpRequest request;
-    bool startLineDone = false;
-    bool targetTooLong = false;
-
-private:
-    void on_request_impl(http::verb, beast::string_view method, beast::string_view target, int,
-                         error_code& ec) override {
-        startLineDone = true;
-        if (target.size() > limits_.maxTargetBytes) {
-            targetTooLong = true;
-            ec = http::error::bad_target;
-            return;
-        }
-        request.method.assign(method.data(), method.size());
-        request.target.assign(target.data(), target.size());
-    }
-    void on_response_impl(int, beast::string_view, int, error_code&) override {}
-    void on_field_impl(http::field field, beast::string_view name, beast::string_view value,
-                       error_code& ec) override {
-        if (++fieldCount_ > limits_.maxFieldCount || name.size() + value.size() > limits_.maxFieldBytes)
-            ec = http::error::header_limit;
-        else if (field == http::field::host)
-            TakeHost(value, ec);
-        else if (field == http::field::accept_language)
-            request.acceptLanguage.assign(value.data(), value.size());
-    }
-    // A request with two Host fields is malformed (RFC 9112, section 3.2): which one counts is
-    // ambiguous, so it gets a 400.
-    void TakeHost(beast::string_view value, error_code& ec) {
-        if (hostSeen_)
-            ec = http::error::bad_value;
-        hostSeen_ = true;
-        request.host.assign(value.data(), value.size());
-    }
-    void on_header_impl(error_code&) override {}
-    void on_body_init_impl(const boost::optional<std::uint64_t>&, error_code&) override {}
-    std::size_t on_body_impl(beast::string_view body, error_code&) override {
-        request.body.append(body.data(), body.size());
-        return body.size();
-    }
-    void on_chunk_header_impl(std::uint64_t, beast::string_view, error_code&) override {}
-    std::size_t on_chunk_body_impl(std::uint64_t, beast::string_view body, error_code& ec) override {
-        return on_body_impl(body, ec);
-    }
-    void on_finish_impl(error_code&) override {}
-
-    const THttpServerLimits& limits_;
-    std::size_t fieldCount_ = 0;
-    bool hostSeen_ = false;
-};
-
-// A start line longer than the whole header limit: a long target when a method and a blank came
-// first, otherwise no request at all.
-int OverlongStartLineStatus(const beast::flat_buffer& buffer) {
-    constexpr std::size_t LongestMethod = 32;
-    const auto* bytes = static_cast<const char*>(buffer.data().data());
-    const std::string_view start(bytes, std::min(buffer.size(), LongestMethod));
-    return start.find(' ') != std::string_view::npos ? 414 : 400;
+    return end;
 }
 
-// The answer to a request that broke a limit or the syntax; 0 when the connection just ends.
-int RefusalStatus(const error_code& ec, const TRequestParser& parser, const beast::flat_buffer& buffer) {
-    if (parser.targetTooLong)
-        return 414;
-    if (ec == http::error::body_limit)
-        return 413;
-    if (ec == http::error::header_limit)
-        return parser.startLineDone ? 431 : OverlongStartLineStatus(buffer);
-    if (ec == http::error::end_of_stream || ec == http::error::partial_message)
-        return 0;
-    return ec.category() == http::make_error_code(http::error::bad_method).category() ? 400 : 0;
-}
-
-} // namespace
-
-class TConnection;
-
-// Everything that lives on the server's thread: the listening sockets, the open connections in the
-// order they were admitted, and those accepted while every slot was taken.
-class THttpServerCore {
-public:
-    THttpServerCore(const THttpServer::Handler& handler, const THttpHeaders& commonHeaders,
-                    const THttpServerLimits& limits)
-        : limits(limits), handler_(handler), commonHeaders_(commonHeaders) {}
-    ~THttpServerCore();
-
-    std::uint16_t Listen(const std::string& address, std::uint16_t port);
-    void Start();
-
-    // Server thread only, from here on.
-    [[nodiscard]] THttpResponse Dispatch(const THttpRequest& request) const;
-    [[nodiscard]] http::response<http::string_body> Message(const THttpResponse& response, bool head) const;
-    void Closed(TConnection& connection);
-
-    const THttpServerLimits limits;
-    net::io_context io{1};
-
-private:
-    struct TBinding {
-        explicit TBinding(net::io_context& io) : acceptor(io), retry(io) {}
-        tcp::acceptor acceptor;
-        net::steady_timer retry;
-    };
-    struct TWaiting {
-        tcp::socket socket;
-        std::size_t binding;
-    };
-
-    void Accept(std::size_t binding);
-    void AdmitWaiting();
-    [[nodiscard]] bool MakeRoom();
-    void Admit(tcp::socket socket);
-
-    THttpServer::Handler handler_;
-    THttpHeaders commonHeaders_;
-    std::vector<std::unique_ptr<TBinding>> bindings_;
-    std::list<std::shared_ptr<TConnection>> open_;
-    std::deque<TWaiting> waiting_;
-    std::thread thread_;
-};
-
-// One accepted connection: one request read within the request deadline, one answer, then closed.
-class TConnection : public std::enable_shared_from_this<TConnection> {
-public:
-    TConnection(THttpServerCore& core, tcp::socket socket)
-        : core_(core), stream_(std::move(socket)), buffer_(core.limits.maxHeaderBytes + BufferSlack),
-          parser_(core.limits) {}
-
-    void Start() {
-        stream_.expires_after(core_.limits.requestDeadline);
-        http::async_read(stream_, buffer_, parser_,
-                         [self = shared_from_this()](const error_code& ec, std::size_t) {
-                             self->Guarded([&] { self->OnRead(ec); });
-                         });
+// A listening socket that no program started by this one inherits, bound so that a second server on
+// the same port gets "in use".
+void OpenListening(tcp::acceptor& acceptor, const tcp::endpoint& endpoint, int backlog, error_code& ec) {
+    std::error_code opened;
+    const TNativeSocket socket = OpenPrivateSocket(endpoint.address().is_v6(), opened);
+    if (socket == kNoSocket) {
+        ec = error_code(opened.value(), boost::system::system_category());
+        return;
     }
-
-    // Closes the socket; pending operations end without touching the server again.
-    void Shut() noexcept {
-        if (!open_)
-            return;
-        open_ = false;
-        error_code ignored;
-        stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
-        stream_.close();
+    acceptor.assign(endpoint.protocol(), socket, ec);
+    if (ec) {
+        CloseNativeSocket(socket);
+        return;
     }
-
-    // Admitted and its request not yet read: a client may hold it as long as the deadline allows.
-    [[nodiscard]] bool Reading() const { return reading_; }
-
-    std::list<std::shared_ptr<TConnection>>::iterator position;
-    bool registered = false;
-
-private:
-    // Room past the header limit, so that the parser reports the limit before the buffer is full.
-    static constexpr std::size_t BufferSlack = 4096;
-
-    void OnRead(const error_code& ec) {
-        if (!open_)
-            return;
-        reading_ = false;
-        if (!ec)
-            return Send(core_.Dispatch(parser_.request), parser_.request.method == "HEAD", false);
-        const int status = RefusalStatus(ec, parser_, buffer_);
-        if (status == 0)
-            return Close();
-        const std::string reason = THttpServer::ReasonPhrase(status);
-        Send({status, THttpServer::HtmlContentType, THttpServer::StatusPage(status, reason), {}}, false,
-             true);
-    }
-
-    // After a refusal the client may still be sending; draining that before closing lets it read
-    // the answer instead of a reset.
-    void Send(const THttpResponse& response, bool head, bool drainAfter) {
-        response_ = core_.Message(response, head);
-        stream_.expires_after(core_.limits.answerDeadline);
-        http::async_write(stream_, response_,
-                          [self = shared_from_this(), drainAfter](const error_code& ec, std::size_t) {
-                              self->Guarded([&] { self->Written(ec, drainAfter); });
-                          });
-    }
-
-    void Written(const error_code& ec, bool drainAfter) {
-        if (!open_)
-            return;
-        if (ec || !drainAfter)
-            return Close();
-        buffer_ = beast::flat_buffer();
-        error_code ignored;
-        stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-        Drain();
-    }
-
-    // Reads and discards until the client closes or the answer deadline passes.
-    void Drain() {
-        stream_.async_read_some(net::buffer(drained_),
-                                [self = shared_from_this()](const error_code& ec, std::size_t) {
-                                    if (!self->open_)
-                                        return;
-                                    if (ec)
-                                        return self->Close();
-                                    self->Drain();
-                                });
-    }
-
-    void Close() {
-        if (!open_)
-            return;
-        Shut();
-        core_.Closed(*this);
-    }
-
-    // A failure while serving this connection (an allocation, say) ends this connection only.
-    template <typename Step> void Guarded(const Step& step) {
-        try {
-            step();
-        } catch (const std::exception&) {
-            Close();
-        }
-    }
-
-    THttpServerCore& core_;
-    beast::tcp_stream stream_;
-    beast::flat_buffer buffer_;
-    TRequestParser parser_;
-    http::response<http::string_body> response_;
-    std::array<char, 4096> drained_{};
-    bool open_ = true;
-    bool reading_ = true;
-};
-
-THttpServerCore::~THttpServerCore() {
-    io.stop();
-    if (thread_.joinable())
-        thread_.join();
-    // The thread has ended: closing what is left cannot race with it.
-    for (const auto& connection : open_)
-        connection->Shut();
-}
-
-std::uint16_t THttpServerCore::Listen(const std::string& address, std::uint16_t port) {
-    const tcp::endpoint endpoint(net::ip::make_address(address), port);
-    auto binding = std::make_unique<TBinding>(io);
-    tcp::acceptor& acceptor = binding->acceptor;
-    error_code ec;
-    acceptor.open(endpoint.protocol(), ec);
 #ifdef _WIN32
     // SO_REUSEADDR would let another process bind the same port there and take the redirect.
-    if (!ec)
-        acceptor.set_option(net::detail::socket_option::boolean<SOL_SOCKET, SO_EXCLUSIVEADDRUSE>(true), ec);
+    acceptor.set_option(net::detail::socket_option::boolean<SOL_SOCKET, SO_EXCLUSIVEADDRUSE>(true), ec);
 #else
     // Lets a restarted program bind while old connections linger in TIME_WAIT; a second listener on
     // the port is still refused.
-    if (!ec)
-        acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+    acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
 #endif
     if (!ec)
         acceptor.bind(endpoint, ec);
     if (!ec)
-        acceptor.listen(limits.backlog, ec);
+        acceptor.listen(backlog, ec);
+    if (!ec)
+        acceptor.non_blocking(true, ec);
+}
+
+} // namespace
+
+THttpServerCore::THttpServerCore(const THttpServer::Handler& handler, const THttpHeaders& commonHeaders,
+                                 const THttpServerLimits& limits)
+    : limits_(limits), handler_(handler), commonHeaders_(commonHeaders) {
+    own_.cap = limits.maxConnections;
+    others_.cap = limits.otherUsersConnections;
+    draining_.cap = limits.maxDrainingConnections;
+}
+
+THttpServerCore::~THttpServerCore() {
+    io_.stop();
+    if (thread_.joinable())
+        thread_.join();
+    // The thread has ended: closing what is left cannot race with it.
+    for (TPool* pool : {&own_, &others_, &draining_})
+        for (const auto& connection : pool->open)
+            connection->Shut();
+}
+
+std::uint16_t THttpServerCore::Listen(const std::string& address, std::uint16_t port) {
+    const tcp::endpoint endpoint(net::ip::make_address(address), port);
+    auto binding = std::make_unique<TBinding>(io_, endpoint.protocol());
+    error_code ec;
+    OpenListening(binding->acceptor, endpoint, limits_.backlog, ec);
     if (ec)
         throw std::system_error(StandardCode(ec), "listen on " + address);
-    const std::uint16_t bound = acceptor.local_endpoint().port();
+    const std::uint16_t bound = binding->acceptor.local_endpoint().port();
     bindings_.push_back(std::move(binding));
     return bound;
 }
@@ -328,11 +117,11 @@ void THttpServerCore::Start() {
     if (thread_.joinable())
         return;
     for (std::size_t binding = 0; binding < bindings_.size(); ++binding)
-        Accept(binding);
+        WaitForConnections(binding);
     thread_ = std::thread([this] {
         for (;;) {
             try {
-                io.run();
+                io_.run();
                 return;
             } catch (const std::exception&) {
                 // A failure while serving one connection; the others and the listening go on.
@@ -341,70 +130,202 @@ void THttpServerCore::Start() {
     });
 }
 
-void THttpServerCore::Accept(std::size_t binding) {
-    TBinding& target = *bindings_[binding];
-    target.acceptor.async_accept([this, binding](const error_code& ec, tcp::socket socket) {
+void THttpServerCore::WaitForConnections(std::size_t binding) {
+    TBinding& from = *bindings_[binding];
+    from.paused = false;
+#ifdef _WIN32
+    // An I/O completion port cannot wait for a listening socket to become readable: the first
+    // connection comes through AcceptEx, made uninheritable at once (nothing in the program starts a
+    // process that inherits handles meanwhile), the rest of the batch as elsewhere.
+    from.acceptor.async_accept([this, binding](const error_code& ec, tcp::socket socket) {
         if (ec == net::error::operation_aborted)
             return;
-        if (ec) {
-            // Out of file descriptors or similar: try again shortly rather than spin or give up.
-            TBinding& failed = *bindings_[binding];
-            failed.retry.expires_after(std::chrono::milliseconds(50));
-            failed.retry.async_wait([this, binding](const error_code& waited) {
-                if (!waited)
-                    Accept(binding);
-            });
+        if (ec)
+            return AcceptLater(binding);
+        MakeSocketPrivate(socket.native_handle());
+        std::vector<tcp::socket> first;
+        first.push_back(std::move(socket));
+        TakeConnections(binding, std::move(first));
+    });
+#else
+    from.acceptor.async_wait(tcp::acceptor::wait_read, [this, binding](const error_code& ec) {
+        if (ec == net::error::operation_aborted)
             return;
-        }
-        waiting_.push_back({std::move(socket), binding});
-        AdmitWaiting();
+        if (ec)
+            return AcceptLater(binding);
+        TakeConnections(binding, {});
+    });
+#endif
+}
+
+// Out of file descriptors or similar: tried again shortly rather than spinning or giving up.
+void THttpServerCore::AcceptLater(std::size_t binding) {
+    TBinding& from = *bindings_[binding];
+    from.retry.expires_after(kAcceptRetry);
+    from.retry.async_wait([this, binding](const error_code& waited) {
+        if (!waited)
+            WaitForConnections(binding);
     });
 }
 
-// At the cap, a newly accepted connection displaces the oldest one whose request is still being read
-// at once, so that a flood of slow clients cannot make a quick one wait behind it; it waits (here, one
-// per listening socket, and in the system's queue) only while every slot is writing its answer.
-void THttpServerCore::AdmitWaiting() {
-    while (!waiting_.empty()) {
-        if (open_.size() >= limits.maxConnections && !MakeRoom())
-            return;
-        TWaiting next = std::move(waiting_.front());
-        waiting_.pop_front();
-        Admit(std::move(next.socket));
-        Accept(next.binding);
+// Accepts what is waiting, up to a batch: the user's own connections queue for a slot, other users'
+// are admitted among themselves or closed, never kept waiting in front of the user's.
+void THttpServerCore::TakeConnections(std::size_t binding, std::vector<tcp::socket> accepted) {
+    TBinding& from = *bindings_[binding];
+    bool retryLater = false;
+    while (accepted.size() < kAcceptBatch) {
+        std::error_code failure;
+        const TNativeSocket native = AcceptPrivate(from.acceptor.native_handle(), failure);
+        if (native == kNoSocket) {
+            retryLater = failure != std::errc::operation_would_block && !EndsOnlyThatConnection(failure);
+            if (retryLater || failure == std::errc::operation_would_block)
+                break;
+            continue;
+        }
+        tcp::socket socket(io_);
+        error_code ec;
+        socket.assign(from.protocol, native, ec);
+        if (ec)
+            CloseNativeSocket(native);
+        else
+            accepted.push_back(std::move(socket));
     }
+    const std::vector<TPeerUser> users = PeerUsers(accepted);
+    for (std::size_t i = 0; i < accepted.size(); ++i) {
+        if (users[i] == TPeerUser::Other)
+            AdmitOtherUsers(std::move(accepted[i]), binding);
+        else
+            from.waiting.push_back({std::move(accepted[i]), users[i]});
+    }
+    AdmitWaiting();
+    if (!from.waiting.empty())
+        from.paused = true; // AdmitWaiting goes on once a slot is free
+    else if (retryLater)
+        AcceptLater(binding);
+    else
+        WaitForConnections(binding);
 }
 
-bool THttpServerCore::MakeRoom() {
-    const auto oldestReading = std::find_if(open_.begin(), open_.end(),
-                                            [](const auto& connection) { return connection->Reading(); });
-    if (oldestReading == open_.end())
-        return false; // each answer ends within the answer deadline, and its close admits the next
-    (*oldestReading)->Shut();
-    open_.erase(oldestReading);
+std::vector<TPeerUser> THttpServerCore::PeerUsers(const std::vector<tcp::socket>& sockets) const {
+    if (!ChecksPeers())
+        return std::vector<TPeerUser>(sockets.size(), TPeerUser::NotChecked);
+    std::vector<TTcpConnection> connections;
+    for (const tcp::socket& socket : sockets) {
+        error_code local;
+        error_code peer;
+        // A peer that has gone already stays unknown, which is no user's own.
+        connections.push_back({EndOf(socket.local_endpoint(local)), EndOf(socket.remote_endpoint(peer))});
+    }
+    const std::vector<bool> own = PeersOfOwnUser(connections);
+    std::vector<TPeerUser> users;
+    for (const bool isOwn : own)
+        users.push_back(isOwn ? TPeerUser::Own : TPeerUser::Other);
+    return users;
+}
+
+// The user's own connections, from each listening address in turn, while slots are free or can be made.
+void THttpServerCore::AdmitWaiting() {
+    if (admitting_)
+        return;
+    admitting_ = true;
+    ++pass_;
+    for (bool admitted = true; admitted;) {
+        admitted = false;
+        for (std::size_t turn = 0; turn < bindings_.size(); ++turn) {
+            const std::size_t binding = (nextBinding_ + turn) % bindings_.size();
+            TBinding& from = *bindings_[binding];
+            if (from.waiting.empty())
+                continue;
+            if (own_.open.size() >= own_.cap && !MakeRoom(own_))
+                break; // each answer ends within the answer deadline, and its close admits the next
+            TWaiting next = std::move(from.waiting.front());
+            from.waiting.pop_front();
+            Admit(std::move(next.socket), own_, binding, next.user);
+            nextBinding_ = binding + 1;
+            admitted = true;
+            if (from.waiting.empty() && from.paused)
+                WaitForConnections(binding);
+        }
+    }
+    admitting_ = false;
+}
+
+void THttpServerCore::AdmitOtherUsers(tcp::socket socket, std::size_t binding) {
+    if (others_.open.size() < others_.cap || MakeRoom(others_))
+        Admit(std::move(socket), others_, binding, TPeerUser::Other);
+}
+
+// Displaces one connection still being read: from the listening address that holds the most slots, one
+// that has sent nothing before one that has, the oldest first.
+bool THttpServerCore::MakeRoom(TPool& pool) {
+    std::vector<std::size_t> held(bindings_.size(), 0);
+    for (const auto& connection : pool.open)
+        ++held[connection->Binding()];
+    auto victim = pool.open.end();
+    for (auto it = pool.open.begin(); it != pool.open.end(); ++it) {
+        const TConnection& candidate = **it;
+        if (!candidate.Displaceable(pass_))
+            continue;
+        if (victim == pool.open.end() || held[candidate.Binding()] > held[(*victim)->Binding()] ||
+            (held[candidate.Binding()] == held[(*victim)->Binding()] && candidate.Idle() &&
+             !(*victim)->Idle()))
+            victim = it;
+    }
+    if (victim == pool.open.end())
+        return false;
+    const std::shared_ptr<TConnection> displaced = *victim;
+    displaced->Shut();
+    Leave(*displaced);
     return true;
 }
 
-void THttpServerCore::Admit(tcp::socket socket) {
+void THttpServerCore::Admit(tcp::socket socket, TPool& pool, std::size_t binding, TPeerUser user) {
     std::shared_ptr<TConnection> connection;
     try {
         ConsumeInjectedFault();
-        connection = std::make_shared<TConnection>(*this, std::move(socket));
-        open_.push_back(connection);
-        connection->position = std::prev(open_.end());
-        connection->registered = true;
+        connection = std::make_shared<TConnection>(*this, std::move(socket), binding, user, pass_);
+        Enter(pool, connection);
         connection->Start();
     } catch (const std::exception&) {
         // Only this connection is lost; its socket closes with it.
-        if (connection && connection->registered) {
+        if (connection && connection->pool_) {
             connection->Shut();
-            open_.erase(connection->position);
+            Leave(*connection);
         }
     }
 }
 
+void THttpServerCore::Enter(TPool& pool, const std::shared_ptr<TConnection>& connection) {
+    pool.open.push_back(connection);
+    connection->pool_ = &pool;
+    connection->position_ = std::prev(pool.open.end());
+}
+
+void THttpServerCore::Leave(TConnection& connection) {
+    if (!connection.pool_)
+        return;
+    TPool* pool = connection.pool_;
+    connection.pool_ = nullptr;
+    pool->open.erase(connection.position_);
+}
+
+void THttpServerCore::Refused(TConnection& connection) {
+    const std::shared_ptr<TConnection> kept = connection.shared_from_this();
+    Leave(connection);
+    if (draining_.open.size() >= draining_.cap && !draining_.open.empty()) {
+        const std::shared_ptr<TConnection> oldest = draining_.open.front();
+        oldest->Shut();
+        Leave(*oldest);
+    }
+    if (draining_.cap > 0)
+        Enter(draining_, kept);
+    else
+        connection.Shut();
+    AdmitWaiting();
+}
+
 void THttpServerCore::Closed(TConnection& connection) {
-    open_.erase(connection.position);
+    Leave(connection);
     AdmitWaiting();
 }
 
@@ -412,9 +333,9 @@ THttpResponse THttpServerCore::Dispatch(const THttpRequest& request) const {
     try {
         return handler_(request);
     } catch (const std::exception& e) {
-        return {500, THttpServer::HtmlContentType, HtmlEscaped(e.what()), {}};
+        return {500, THttpServer::kHtmlContentType, HtmlEscaped(e.what()), {}};
     } catch (...) {
-        return {500, THttpServer::HtmlContentType, HtmlEscaped("Unknown error"), {}};
+        return {500, THttpServer::kHtmlContentType, HtmlEscaped("Unknown error"), {}};
     }
 }
 
@@ -468,7 +389,7 @@ std::string THttpServer::ReasonPhrase(int status) {
 }
 
 void THttpServer::FailNextConnectionSetups(int count) {
-    injectedSetupFailures = count;
+    gInjectedSetupFailures = count;
 }
 
 } // namespace orma

@@ -1,8 +1,9 @@
 #pragma once
 // A small HTTP/1.1 server that no local client can pin: a cap on open connections (at the cap a new
-// connection displaces the oldest one still being read), one deadline for a whole request, limits on its
-// target, header section and body (chunked too), one request per connection. The redirect listener and the
-// identity-platform simulator both serve through it.
+// connection displaces one still being read), one deadline for a whole request, limits on its target,
+// header section and body (chunked too), one request per connection. Told to, it tells the user's own
+// processes from other users' and gives these a few slots of their own. Its sockets are close-on-exec.
+// The redirect listener and the identity-platform simulator both serve through it.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -14,12 +15,22 @@
 
 namespace orma {
 
+// Whose process is at the other end of a request's connection.
+enum class TPeerUser {
+    NotChecked, // the server was not asked to find out
+    Own,        // a process of the user running this program
+    Other,      // another user's, or one the system could not name
+};
+
+// A request as received, its target split once at its first "?".
 struct THttpRequest {
     std::string method;
-    std::string target;         // exactly as received, query included
+    std::string path;           // the target before its first "?", exactly as received
+    std::string query;          // everything after that "?", exactly as received; empty without one
     std::string host;           // the Host field as received; empty when there was none
     std::string acceptLanguage; // the Accept-Language field as received (the last one); may be empty
     std::string body;
+    TPeerUser peerUser = TPeerUser::NotChecked;
 };
 
 using THttpHeaders = std::vector<std::pair<std::string, std::string>>;
@@ -32,9 +43,18 @@ struct THttpResponse {
 };
 
 struct THttpServerLimits {
-    // Room for a burst of quick clients side by side: at the cap a new connection displaces the oldest
-    // one still being read at once, which a quick client whose bytes are late could otherwise be.
+    // Room for a burst of quick clients side by side. At the cap a new connection displaces one still
+    // being read: the oldest of those that have sent nothing yet, else the oldest of the others, taken
+    // from the listening address that holds more slots, and never one admitted together with it. A
+    // request that has arrived whole is answered whatever comes after it.
     std::size_t maxConnections = 128;
+    // Above 0, the peer's user is checked for each connection: those of other users get this many slots
+    // of their own (at their cap a newcomer displaces one of them, or is closed) and never one of the
+    // user's own.
+    std::size_t otherUsersConnections = 0;
+    // Refused connections, drained while their client may still be sending so that it reads the answer,
+    // hold no slot; beyond this many, the oldest of them is closed.
+    std::size_t maxDrainingConnections = 64;
     // From accept to the end of the header section and body, whatever the client trickles.
     std::chrono::milliseconds requestDeadline{5000};
     // Writing the answer and draining what the client still sends after a refusal.
@@ -51,7 +71,7 @@ class THttpServerCore;
 
 class THttpServer {
 public:
-    static constexpr const char* HtmlContentType = "text/html; charset=utf-8";
+    static constexpr const char* kHtmlContentType = "text/html; charset=utf-8";
 
     // Runs on the server's one thread, one request at a time, so it must not block. An exception it
     // throws becomes a 500 answer with its message, escaped, as the body.

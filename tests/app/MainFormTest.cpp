@@ -153,7 +153,7 @@ TEST_F(MainFormTest, ConfiguresTheAuthenticatorFromTheBuildSettings) {
     EXPECT_TRUE(auth->RedirectionEndpoint().isEmpty());
     EXPECT_TRUE(auth->ClientSecret().isEmpty());
     EXPECT_TRUE(auth->Tenant().isEmpty());
-    EXPECT_FALSE(SomethingListensOn(Tov_CustomOAuth20Authenticator::DefaultListenerPort));
+    EXPECT_FALSE(SomethingListensOn(Tov_CustomOAuth20Authenticator::kDefaultListenerPort));
 }
 
 TEST_F(MainFormTest, ATenantReportReplacesTheFieldAndAnErrorReportShowsTheBareMessage) {
@@ -189,23 +189,31 @@ TEST(MainFormStart, KeysThePasswordFieldsWithTheBuildSettingsKeyText) {
 TEST_F(MainFormTest, ABusyPortIsExplainedInGermanWithTheEnglishTextAsDetails) {
     QTcpServer occupant;
     ASSERT_TRUE(
-        occupant.listen(QHostAddress::LocalHost, Tov_CustomOAuth20Authenticator::DefaultListenerPort));
+        occupant.listen(QHostAddress::LocalHost, Tov_CustomOAuth20Authenticator::kDefaultListenerPort));
     test::ShownErrorReports().clear();
     RunGuarded([&] { form->JvBitmapButton1Click(); });
     ASSERT_EQ(test::ShownErrorReports().size(), 1);
     const TErrorReport& report = test::ShownErrorReports().first();
-    EXPECT_TRUE(report.text.startsWith(QStringLiteral(
-        "Die Anmeldung kann nicht starten, weil der Port 2132 schon belegt ist. Wahrscheinlich läuft "
-        "das Programm bereits ein zweites Mal: Schließen Sie das andere Fenster von ORMA Admin Consent")))
+    // The holder is this test program, which the system names.
+    EXPECT_TRUE(report.text.startsWith(
+        QStringLiteral("Die Anmeldung kann nicht starten, weil der Port 2132 schon belegt ist. Das Programm "
+                       "„app_tests“ (Prozess %1 des Benutzers „")
+            .arg(QCoreApplication::applicationPid())))
+        << report.text.toStdString();
+    EXPECT_TRUE(report.text.contains(
+        QStringLiteral("ein Browser, der aus ORMA Admin Consent heraus gestartet wurde")))
         << report.text.toStdString();
     EXPECT_TRUE(report.details.startsWith(QStringLiteral("The redirect listener cannot listen on port 2132")))
+        << report.details.toStdString();
+    EXPECT_TRUE(report.details.contains(
+        QStringLiteral("held by process %1 app_tests").arg(QCoreApplication::applicationPid())))
         << report.details.toStdString();
 }
 
 TEST_F(MainFormTest, AnErrorFromTheClickIsShownAndTheWindowStaysUsable) {
     QTcpServer occupant;
     ASSERT_TRUE(
-        occupant.listen(QHostAddress::LocalHost, Tov_CustomOAuth20Authenticator::DefaultListenerPort));
+        occupant.listen(QHostAddress::LocalHost, Tov_CustomOAuth20Authenticator::kDefaultListenerPort));
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     for (int attempt = 0; attempt < 2; ++attempt)

@@ -211,17 +211,25 @@ THttpAnswer StreamedRequest(std::uint16_t port, const std::string& head, const s
     return ParsedAnswer(QByteArray::fromStdString(exchange.received));
 }
 
-std::vector<THttpAnswer> Burst(std::uint16_t port, int count, std::chrono::milliseconds limit) {
+std::vector<THttpAnswer> Burst(std::uint16_t port, int count, std::chrono::milliseconds limit,
+                               const std::string& address, std::chrono::milliseconds beforeSending) {
+    const tcp::endpoint endpoint(net::ip::make_address(address), port);
     static const std::string request = "GET /?burst HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n";
     net::io_context io;
     std::vector<std::unique_ptr<TExchange>> exchanges;
+    std::vector<std::unique_ptr<net::steady_timer>> pauses;
     for (int i = 0; i < count; ++i) {
         auto& exchange = *exchanges.emplace_back(std::make_unique<TExchange>(io));
-        exchange.socket.async_connect(Loopback(port), [&exchange](const error_code& ec) {
+        auto& pause = *pauses.emplace_back(std::make_unique<net::steady_timer>(io));
+        exchange.socket.async_connect(endpoint, [&exchange, &pause, beforeSending](const error_code& ec) {
             if (ec)
                 return;
             exchange.ReadUntilClosed();
-            net::async_write(exchange.socket, net::buffer(request), [](const error_code&, std::size_t) {});
+            pause.expires_after(beforeSending);
+            pause.async_wait([&exchange](const error_code&) {
+                net::async_write(exchange.socket, net::buffer(request),
+                                 [](const error_code&, std::size_t) {});
+            });
         });
     }
     io.run_for(limit);

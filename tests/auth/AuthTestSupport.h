@@ -25,7 +25,7 @@ namespace orma::test {
 
 using loopback::FreePort;
 using loopback::RawExchange;
-using loopback::TTricklingClients;
+using loopback::THeldConnections;
 
 // What happened to the test's browser windows, in order: "shown", "closed" (CloseBrowser),
 // "user-closed", "destroyed", plus whatever the test's event handlers add.
@@ -97,9 +97,11 @@ struct THttpAnswer {
                                           const std::string& filler, std::size_t repeats,
                                           const std::string& tail, std::chrono::milliseconds limit);
 
-// Opens count connections to 127.0.0.1 at once, each sending a GET as soon as it is connected; gives up
-// after limit. Returns each connection's answer.
-[[nodiscard]] std::vector<THttpAnswer> Burst(std::uint16_t port, int count, std::chrono::milliseconds limit);
+// Opens count connections to address (127.0.0.1 or ::1) at once, each sending a GET beforeSending after
+// it is connected; gives up after limit. Returns each connection's answer.
+[[nodiscard]] std::vector<THttpAnswer> Burst(std::uint16_t port, int count, std::chrono::milliseconds limit,
+                                             const std::string& address = "127.0.0.1",
+                                             std::chrono::milliseconds beforeSending = {});
 
 // The number of this process's threads, where the system tells it.
 [[nodiscard]] std::optional<int> ThreadCount();

@@ -99,12 +99,6 @@ TEST(ConsentRequestURI, EachAuthenticateSendsAFreshBase64GuidState) {
     EXPECT_NE(states[0], states[1]);
 }
 
-TEST(RedirectQuery, RawQueryIsEverythingAfterTheFirstQuestionMark) {
-    EXPECT_EQ(RawQuery("/a?b=c?d"), QByteArray("b=c?d"));
-    EXPECT_EQ(RawQuery("/a?"), QByteArray());
-    EXPECT_EQ(RawQuery("/a"), QByteArray());
-}
-
 TEST(RedirectQuery, SplitsAtAmpersandAndSemicolonAndKeepsEscapes) {
     const TRedirectQuery query("a=1;b=%41+&c&=d&e=x=y&a=2");
     EXPECT_EQ(query.Value("a"), QString("1"));

@@ -1,8 +1,7 @@
 // The redirect listener against hostile local clients on raw sockets: slow, huge, many at once, or
 // arriving when resources fail. Through all of them a valid consent redirect is still handled.
-#include "orma/auth/ov_Microsoft365_OAuth.h"
 #include "orma/platform/HttpServer.h"
-#include "tests/auth/AuthTestSupport.h"
+#include "tests/auth/ListenerBoundsFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -12,59 +11,13 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr long long kMiB = 1024 * 1024;
-// What each check below may take before the test fails instead of waiting on.
-constexpr auto kRedirectLimit = 2s;
-// Only a bound after which the test gives up: the time itself is the benchmark's to report.
-constexpr auto kFloodRedirectLimit = 60s;
 constexpr auto kDestructionLimit = 1500ms;
 // A connection whose SYN the listener's queue dropped is retried after the system's initial 1 s.
 constexpr auto kBeforeFirstSynRetry = 900ms;
 
-class ListenerBounds : public ::testing::Test {
-protected:
-    void SetUp() override {
-        auth_->SetDefaultPort(port_);
-        auth_->SetAuthorizationEndpoint(QStringLiteral("https://login.example.test/{tenant}/adminconsent"));
-        auth_->SetClientID(QStringLiteral("client-1"));
-        auth_->SetBrowserWindowFactory(&factory_);
-        auth_->OnTenantChanged = [this](QObject*, const QString& tenant) { tenants_ << tenant; };
-        // The user closes the window at once; the listener stays on.
-        auth_->Authenticate();
-    }
-
-    // A sign-in whose valid consent redirect comes from another thread: answered 200 and its tenant
-    // event raised on this thread, within limit.
-    [[nodiscard]] bool RedirectHandled(int tenant, std::chrono::milliseconds limit = kRedirectLimit) {
-        const QString id = QStringLiteral("00000000-0000-4000-8000-%1").arg(tenant, 12, 10, QLatin1Char('0'));
-        bool handled = false;
-        log_.whileShown = [&](const QString& url) {
-            const std::string state = StateIn(url);
-            std::atomic<int> status{0};
-            std::thread client([&] {
-                status =
-                    Send("GET", port_, "/?admin_consent=True&tenant=" + id.toStdString() + "&state=" + state)
-                        .status;
-            });
-            handled = WaitFor([&] { return status != 0 && tenants_.contains(id); }, limit);
-            client.join();
-            handled = handled && status == 200;
-        };
-        auth_->Authenticate();
-        log_.whileShown = nullptr;
-        return handled;
-    }
-
-    std::uint16_t port_ = FreePort();
-    TBrowserLog log_;
-    TRecordingBrowserFactory factory_{log_};
-    std::unique_ptr<Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator> auth_ =
-        std::make_unique<Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator>();
-    QStringList tenants_;
-};
-
 TEST_F(ListenerBounds, TricklingClientsPinNoThreadsAndARedirectStillGetsThrough) {
     const std::optional<int> threadsBefore = ThreadCount();
-    TTricklingClients tricklers(port_, 300);
+    THeldConnections tricklers(port_, 300);
     ASSERT_TRUE(WaitFor([&] { return tricklers.Joined() == 300; }, 10s)) << tricklers.Joined();
 
     EXPECT_TRUE(RedirectHandled(1));
@@ -84,7 +37,7 @@ TEST_F(ListenerBounds, AValidRedirectGetsThroughFourThousandTricklingConnections
     constexpr int kFlood = 4000;
     const std::optional<int> threadsBefore = ThreadCount();
     TResidentMemoryPeak memory;
-    TTricklingClients tricklers(port_, kFlood, 1s);
+    THeldConnections tricklers(port_, kFlood, THeldConnections::TKind::Trickle, 1s);
     ASSERT_TRUE(WaitFor([&] { return tricklers.Joined() == kFlood; }, 60s)) << tricklers.Joined();
     EXPECT_TRUE(RedirectHandled(4, kFloodRedirectLimit));
     if (threadsBefore) {
@@ -96,7 +49,7 @@ TEST_F(ListenerBounds, AValidRedirectGetsThroughFourThousandTricklingConnections
 }
 
 TEST_F(ListenerBounds, DestroyingTheAuthenticatorWhileClientsTrickleReturns) {
-    TTricklingClients tricklers(port_, 3);
+    THeldConnections tricklers(port_, 3);
     ASSERT_TRUE(WaitFor([&] { return tricklers.Connected() == 3; }, 10s));
     // Until the clients have written two bytes each (the second one interval after the first), so
     // that the listener holds three requests it has begun to read.

@@ -17,16 +17,18 @@ class TTestAuthenticator : public Tov_CustomOAuth20Authenticator {
 public:
     ~TTestAuthenticator() override { StopListener(); }
     QString uri = QStringLiteral("http://login.example.test/authorize?client_id=c");
-    std::string failure;         // when set, the handler throws it
-    std::optional<QString> page; // when set, the handler answers with it
+    std::string failure;              // when set, the handler throws it
+    std::optional<QString> page;      // when set, the handler answers with it
+    std::vector<std::string> queries; // what the handler was given, in order
 
 protected:
     QString AuthorizationRequestURI() override { return uri; }
-    void HandleRedirectRequest(const TRedirectRequestInfo& ARequestInfo,
-                               TRedirectResponseInfo& AResponseInfo) override {
+    void HandleRedirectRequest(const THttpRequest& ARequestInfo, THttpResponse& AResponseInfo) override {
         if (!failure.empty())
             throw std::runtime_error(failure);
-        AResponseInfo.ContentText = page;
+        queries.push_back(ARequestInfo.query);
+        if (page)
+            AResponseInfo = TRedirectListener::PageAnswer(page->toStdString());
         Tov_CustomOAuth20Authenticator::HandleRedirectRequest(ARequestInfo, AResponseInfo);
     }
 };
@@ -106,6 +108,13 @@ TEST_F(Listener, TheRegisteredRedirectAddressGivesPortAndPath) {
     for (const char* address : {"https://localhost:2132/", "http://localhost/", "no address"})
         EXPECT_THROW(auth_->SetRegisteredRedirectAddress(QString::fromLatin1(address)), std::invalid_argument)
             << address;
+}
+
+TEST_F(Listener, TheHandlerGetsTheRawQueryAfterTheFirstQuestionMark) {
+    StartListening();
+    for (const char* target : {"/?b=c?d", "/?", "/", "/?%41+%zz"})
+        EXPECT_EQ(Send("GET", port_, target).status, 200) << target;
+    EXPECT_EQ(auth_->queries, (std::vector<std::string>{"b=c?d", "", "", "%41+%zz"}));
 }
 
 TEST_F(Listener, TwoHostFieldsAreRefused) {

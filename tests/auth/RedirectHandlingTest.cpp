@@ -1,6 +1,5 @@
 // The consent redirect as it reaches a real listener on loopback from a real HTTP client.
-#include "orma/auth/ov_Microsoft365_OAuth.h"
-#include "tests/auth/AuthTestSupport.h"
+#include "tests/auth/ConsentFixture.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -9,25 +8,8 @@
 namespace orma::test {
 namespace {
 
-class ConsentRedirect : public ::testing::Test {
+class ConsentRedirect : public TConsentFixture {
 protected:
-    void SetUp() override {
-        auth_.SetDefaultPort(port_);
-        auth_.SetAuthorizationEndpoint(QStringLiteral("https://login.example.test/{tenant}/adminconsent"));
-        auth_.SetClientID(QStringLiteral("client-1"));
-        auth_.SetBrowserWindowFactory(&factory_);
-        auth_.OnOAuthError = [this](QObject* sender, Tov_OAuth20_ErrorType type, const QString& error,
-                                    const QString& description) {
-            EXPECT_EQ(sender, &auth_);
-            EXPECT_EQ(type, Tov_OAuth20_ErrorType::etAuthError);
-            log_.events << QStringLiteral("error %1 | %2").arg(error, description);
-        };
-        auth_.OnTenantChanged = [this](QObject* sender, const QString& tenant) {
-            EXPECT_EQ(sender, &auth_);
-            log_.events << QStringLiteral("tenant ") + tenant;
-        };
-    }
-
     // target with "{state}" and "{port}" filled in.
     std::string Filled(std::string target, const QString& url) const {
         for (const auto& [name, value] : {std::pair<std::string, std::string>{"{state}", StateIn(url)},
@@ -57,10 +39,6 @@ protected:
         return log_.events;
     }
 
-    std::uint16_t port_ = FreePort();
-    TBrowserLog log_;
-    TRecordingBrowserFactory factory_{log_};
-    Tov_MS365_OAuth2_ClientCredentialsFlow_Authenticator auth_;
     std::vector<std::string> answers_;
 };
 
@@ -150,10 +128,14 @@ const std::vector<TRedirectCase> kRedirectCases = {
      true},
     {"error without description", "/?error=access_denied&state={state}", {"error access_denied | "}, true},
     {"empty error", "/?error=&error_description=D&state={state}", {}, true},
-    {"error together with consent",
+    {"error together with consent takes no tenant",
      "/?error=access_denied&error_description=D&admin_consent=True&tenant=9A8B7C6D-5E4F-4A3B-8C2D-"
      "1E0F9A8B7C6D&state={state}",
-     {"error access_denied | D", "tenant 9A8B7C6D-5E4F-4A3B-8C2D-1E0F9A8B7C6D"},
+     {"error access_denied | D"},
+     true},
+    {"error after consent takes no tenant",
+     "/?admin_consent=True&tenant=9A8B7C6D-5E4F-4A3B-8C2D-1E0F9A8B7C6D&error=server_error&state={state}",
+     {"error server_error | "},
      true},
     {"platform's error shape",
      "/?error=access_denied&error_description=AADSTS65004%3a+User+declined.%0d%0aTrace+ID%3a+1&admin_consent="
@@ -394,11 +376,13 @@ TEST_F(ConsentRedirect, FailingEventHandlerIsShownAndTheWindowStillCloses) {
     auth_.OnOAuthError = [](QObject*, Tov_OAuth20_ErrorType, const QString&, const QString&) {
         throw std::runtime_error("handler failed");
     };
-    const QStringList events =
-        Consent({"/?error=e&admin_consent=True&tenant=0f1e2d3c-4b5a-4978-8796-a5b4c3d2e1f0&state={state}"});
-    EXPECT_TRUE(events.contains("tenant 0f1e2d3c-4b5a-4978-8796-a5b4c3d2e1f0"));
-    EXPECT_TRUE(events.contains(kClosed));
-    EXPECT_EQ(ShownErrors(), QStringList{"handler failed"});
+    auth_.OnTenantChanged = [](QObject*, const QString&) {
+        throw std::runtime_error("tenant handler failed");
+    };
+    EXPECT_TRUE(Consent({"/?error=e&state={state}"}).contains(kClosed));
+    EXPECT_TRUE(Consent({"/?admin_consent=True&tenant=0f1e2d3c-4b5a-4978-8796-a5b4c3d2e1f0&state={state}"})
+                    .contains(kClosed));
+    EXPECT_EQ(ShownErrors(), (QStringList{"handler failed", "tenant handler failed"}));
 }
 
 // One sign-in, one answer: once the sign-in has been answered, closed by the user or ended otherwise,

@@ -181,11 +181,11 @@ TEST_F(ProgramEndToEnd, ABusyPortIsReportedAndTheButtonWorksAgainAfterwards) {
         test::ShownErrorReports().clear();
         ClickSignIn();
         ASSERT_EQ(test::ShownErrorReports().size(), 1);
-        // German first, naming the likely cause and what to do; the English text as details.
+        // German first, naming the process that holds the port and what to do; the English text as details.
         const TErrorReport& report = test::ShownErrorReports().first();
-        EXPECT_TRUE(report.text.contains(
-                        QStringLiteral("Wahrscheinlich läuft das Programm bereits ein zweites Mal")) &&
-                    report.text.contains(QString::number(kListenerPort)))
+        EXPECT_TRUE(
+            report.text.contains(QStringLiteral("(Prozess %1 ").arg(QCoreApplication::applicationPid())) &&
+            report.text.contains(QString::number(kListenerPort)))
             << report.text.toStdString();
         EXPECT_TRUE(report.details.contains(QStringLiteral("Address already in use")))
             << report.details.toStdString();
@@ -325,7 +325,7 @@ TEST(ProgramProcess, ClosingTheMainWindowEndsTheProcessWhileClientsTrickle) {
         kPageTimeoutMs);
     ASSERT_TRUE(listening && output.contains(kListeningLine)) << output.toStdString();
 
-    test::TTricklingClients tricklers(port, 3);
+    test::THeldConnections tricklers(port, 3);
     ASSERT_TRUE(test::WaitFor([&] { return tricklers.Connected() == 3; }, 10000));
     // Two bytes each (the second one interval after the first): the program holds three requests it has
     // begun to read.

@@ -15,8 +15,9 @@ constexpr int kPageTimeoutMs = 60000;
 
 } // namespace
 
-TStandInBrowser::TStandInBrowser()
-    : pageFile_(QDir(TempFolder()).filePath(QStringLiteral("stand-in-page.html"))) {
+TStandInBrowser::TStandInBrowser(const QString& folder)
+    : pageFile_(
+          QDir(folder.isEmpty() ? TempFolder() : folder).filePath(QStringLiteral("stand-in-page.html"))) {
     const QDir empty(TempFolder());
     empty.mkpath(QStringLiteral("no-handlers"));
     const QByteArray noHandlers = empty.filePath(QStringLiteral("no-handlers")).toLocal8Bit();
@@ -57,8 +58,25 @@ QString TStandInBrowser::CommandLines() const {
     return FileText(pageFile_ + QStringLiteral(".cmdlines"));
 }
 
+QStringList TStandInBrowser::InheritedDescriptors() const {
+    return FileText(pageFile_ + QStringLiteral(".fds")).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+std::optional<long long> TStandInBrowser::HoldingProcess() const {
+    const QString file = pageFile_ + QStringLiteral(".pid");
+    if (!test::WaitFor([&] { return !FileText(file).trimmed().isEmpty(); }, kPageTimeoutMs))
+        return std::nullopt;
+    return FileText(file).trimmed().toLongLong();
+}
+
+void TStandInBrowser::Release() const {
+    QFile release(pageFile_ + QStringLiteral(".release"));
+    static_cast<void>(release.open(QIODevice::WriteOnly));
+}
+
 void TStandInBrowser::ForgetReceivedPage() {
-    for (const QString& suffix : {QString(), QStringLiteral(".addresses"), QStringLiteral(".cmdlines")})
+    for (const QString& suffix : {QString(), QStringLiteral(".addresses"), QStringLiteral(".cmdlines"),
+                                  QStringLiteral(".fds"), QStringLiteral(".pid"), QStringLiteral(".release")})
         QFile::remove(pageFile_ + suffix);
 }
 

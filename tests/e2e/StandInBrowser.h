@@ -12,8 +12,9 @@ namespace orma::test {
 
 class TStandInBrowser {
 public:
-    // Sets the environment; must come before the process's first openUrl, which Qt remembers.
-    TStandInBrowser();
+    // Sets the environment; must come before the process's first openUrl, which Qt remembers. What the
+    // stand-in notes goes to folder (by default the test's own).
+    explicit TStandInBrowser(const QString& folder = {});
 
     // The simulator's button the stand-in presses: "accept" or "cancel".
     void SetDecision(const char* button);
@@ -23,6 +24,12 @@ public:
     [[nodiscard]] QStringList Addresses() const;
     // The command lines of the stand-in and of its parent, as any local user could read them.
     [[nodiscard]] QString CommandLines() const;
+    // The descriptors the stand-in inherited that were not close-on-exec, in order.
+    [[nodiscard]] QStringList InheritedDescriptors() const;
+    // With the decision "hold": the stand-in's process ID once it runs (waits for it within a bound),
+    // and letting it end.
+    [[nodiscard]] std::optional<long long> HoldingProcess() const;
+    void Release() const;
     // Forgets the received page, the addresses and the command lines.
     void ForgetReceivedPage();
     // Starts the stand-in on address as the desktop would, with the decision set now (a user who goes

@@ -3,8 +3,11 @@
 // program's listener on a free port).
 #include "orma/auth/ov_SignInWindow.Loader.h"
 #include "orma/platform/Privileges.h"
+#include "tests/auth/AuthTestSupport.h"
 #include "tests/e2e/ProgramDriver.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/WaitFor.h"
+#include "tools/loopback/LoopbackClients.h"
 
 #include <QDialog>
 #include <QDir>
@@ -51,6 +54,71 @@ TEST_F(SystemBrowserFallback, Screenshot) {
         EXPECT_TRUE(orma::test::Screenshot(window).save(folder + "/screenshot-fallback.png"));
         window->close();
     });
+}
+
+const QString kForeignTenant = QStringLiteral("66666666-6666-4666-8666-666666666666");
+
+// Another local user who watches every process's command line for the start address and redeems it
+// first (the watcher of the issue got there 3 to 8 ms after it appeared) takes nothing: the listener
+// takes the start address and the answer only from the user's own processes, so each of twenty
+// sign-ins shows the simulator's tenant, never the watcher's.
+TEST_F(SystemBrowserFallback, AnotherUserRacingTheBrowserToTheStartAddressNeverChangesTheField) {
+    if (const QString why = loopback::WhyNoOtherUser(); !why.isEmpty())
+        GTEST_SKIP() << "no client of another user: " << why.toStdString();
+    SetBrowserPluginFolders({QDir(TempFolder()).filePath(QStringLiteral("no-plugin-here"))});
+    loopback::TClientProcess watcher(
+        loopback::TClientProcess::TUser::Nobody,
+        {"race-start", QString::number(form->Auth()->DefaultPort()), kForeignTenant});
+    ASSERT_TRUE(watcher.WaitUntilReady());
+    standIn.SetDecision("accept");
+    for (int attempt = 1; attempt <= 20; ++attempt) {
+        SCOPED_TRACE(attempt);
+        form->Edit1->clear();
+        standIn.ForgetReceivedPage();
+        static_cast<void>(SignInThroughTheOffer());
+        EXPECT_EQ(form->Edit1->text().toStdString(), kTenant.toStdString());
+        const std::optional<QString> page = standIn.ReceivedPage();
+        ASSERT_TRUE(page.has_value());
+        EXPECT_TRUE(page->contains(QStringLiteral("<h1>Berechtigungen erteilt</h1>")));
+    }
+    EXPECT_TRUE(ShownErrors().isEmpty()) << ShownErrors().join('\n').toStdString();
+    // The watcher did race: it found start addresses and got the default page for each, so it never
+    // learnt a state to forge an answer with.
+    const QStringList seen = watcher.Finish();
+    EXPECT_FALSE(seen.filter(QStringLiteral("start ")).isEmpty()) << seen.join(' ').toStdString();
+    EXPECT_EQ(seen.filter(QStringLiteral("start ")),
+              QStringList(seen.filter(QStringLiteral("start ")).size(), QStringLiteral("start 200")));
+    EXPECT_TRUE(seen.filter(QStringLiteral("forged")).isEmpty()) << seen.join(' ').toStdString();
+}
+
+// An answer that carries an error and a tenant ID: the error box shows the error, the field keeps what it
+// had, and the browser's page says the permissions were not granted.
+TEST_F(SystemBrowserFallback, AnAnswerWithAnErrorAndATenantChangesNoField) {
+    SetBrowserPluginFolders({QDir(TempFolder()).filePath(QStringLiteral("no-plugin-here"))});
+    standIn.SetDecision("ignore");
+    form->Edit1->setText(QStringLiteral("vorher"));
+    THttpAnswer answer;
+    ClickSignIn([&](QDialog* window) {
+        QPushButton* choice = SystemBrowserButton(window);
+        ASSERT_NE(choice, nullptr);
+        QTest::mouseClick(choice, Qt::LeftButton);
+        QString address;
+        ASSERT_TRUE(test::WaitFor(
+            [&] {
+                const auto* shown = window->findChild<QLineEdit*>();
+                address = shown ? shown->text() : QString();
+                return !address.isEmpty();
+            },
+            30000));
+        answer = Send("GET", form->Auth()->DefaultPort(),
+                      "/?error=access_denied&error_description=D&admin_consent=True&tenant=" +
+                          kForeignTenant.toStdString() + "&state=" + StateIn(address));
+    });
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(Heading(answer.body), "Berechtigungen nicht erteilt");
+    EXPECT_EQ(ShownErrors(), QStringList{QStringLiteral("access_denied")});
+    EXPECT_EQ(form->Edit1->text(), QStringLiteral("vorher"));
+    EXPECT_EQ(ActiveModalDialog(), nullptr);
 }
 
 // One test, in this order: once the plugin has been loaded it stays loaded.

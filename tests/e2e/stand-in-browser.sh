@@ -5,7 +5,10 @@
 # does) to the identity-platform simulator's consent page, presses the button named in
 # ORMA_STAND_IN_DECISION (accept or cancel) by posting the page's form, follows the redirect to the
 # program's listener and writes the last page it received to the file ORMA_STAND_IN_PAGE.
-# With ORMA_STAND_IN_DECISION=ignore it does nothing more, like a user who never signs in.
+# With ORMA_STAND_IN_DECISION=ignore it does nothing more, like a user who never signs in; with hold it
+# notes its process ID and stays, like a browser left open, until the file ORMA_STAND_IN_PAGE.release
+# appears (two minutes at most). It also notes the descriptors it inherited: those that are not
+# close-on-exec, which whatever it starts would get too.
 set -eu
 url=$1
 decision=${ORMA_STAND_IN_DECISION:?}
@@ -15,7 +18,27 @@ for pid in $$ $PPID; do
     tr '\0' ' ' < /proc/$pid/cmdline >> "$received.cmdlines" || true
     echo >> "$received.cmdlines"
 done
+# Read in one go: a descriptor that the shell opens meanwhile (for a command's output, say) would count.
+grep -H '^flags:' /proc/$$/fdinfo/* > "$received.flags" 2>/dev/null || true
+while IFS= read -r line; do
+    number=${line#/proc/*/fdinfo/}
+    number=${number%%:*}
+    flags=${line##*[[:space:]]}
+    # O_CLOEXEC (octal 02000000): the shell's own, such as the one it reads this script from.
+    if [ $((0$flags & 02000000)) -eq 0 ]; then
+        printf '%s\n' "$number" >> "$received.fds"
+    fi
+done < "$received.flags"
 [ "$decision" = ignore ] && exit 0
+if [ "$decision" = hold ]; then
+    echo $$ > "$received.pid"
+    waited=0
+    while [ ! -e "$received.release" ] && [ "$waited" -lt 1200 ]; do
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    exit 0
+fi
 
 answer=$(curl --silent --show-error --fail --max-time 30 --location --write-out '\n%{url_effective}' "$url")
 effective=$(printf '%s\n' "$answer" | tail -n 1)

@@ -1,127 +1,20 @@
 #include "tools/loopback/LoopbackClients.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QHostAddress>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <array>
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/post.hpp>
-#include <boost/asio/steady_timer.hpp>
-#include <boost/asio/write.hpp>
+#include <QTemporaryDir>
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
 #include <vector>
 
 namespace orma::loopback {
-namespace {
-
-namespace net = boost::asio;
-using tcp = net::ip::tcp;
-using boost::system::error_code;
-
-// One trickling client. Every completion checks the connection it was started for, so a late one from
-// an ended connection does nothing.
-class TTrickler {
-public:
-    struct TCounters {
-        std::atomic<int>& connected;
-        std::atomic<int>& joined;
-        std::atomic<int>& ended;
-        std::atomic<int>& sent;
-    };
-
-    TTrickler(net::io_context& io, std::uint16_t port, std::chrono::milliseconds interval, TCounters counters)
-        : socket_(io), timer_(io), port_(port), interval_(interval), counters_(counters) {}
-
-    void Connect() {
-        const unsigned attempt = ++attempt_;
-        socket_ = tcp::socket(socket_.get_executor());
-        sent_ = 0;
-        socket_.async_connect(tcp::endpoint(net::ip::address_v4::loopback(), port_),
-                              [this, attempt](const error_code& ec) {
-                                  if (attempt != attempt_)
-                                      return;
-                                  if (ec)
-                                      return Again();
-                                  open_ = true;
-                                  ++counters_.connected;
-                                  if (!joined_) {
-                                      joined_ = true;
-                                      ++counters_.joined;
-                                  }
-                                  Read(attempt);
-                                  SendNext(attempt);
-                              });
-    }
-
-    void Close() {
-        ++attempt_;
-        error_code ignored;
-        socket_.close(ignored);
-        timer_.cancel();
-    }
-
-private:
-    void SendNext(unsigned attempt) {
-        static const std::string start = "GET /?";
-        byte_ = sent_ < start.size() ? start[sent_] : 'a';
-        ++sent_;
-        net::async_write(socket_, net::buffer(&byte_, 1), [this, attempt](const error_code& ec, std::size_t) {
-            if (attempt != attempt_)
-                return;
-            if (ec)
-                return Lost();
-            ++counters_.sent;
-            timer_.expires_after(interval_);
-            timer_.async_wait([this, attempt](const error_code& waited) {
-                if (!waited && attempt == attempt_)
-                    SendNext(attempt);
-            });
-        });
-    }
-
-    void Read(unsigned attempt) {
-        socket_.async_read_some(net::buffer(sink_), [this, attempt](const error_code& ec, std::size_t) {
-            if (attempt != attempt_)
-                return;
-            if (ec)
-                return Lost();
-            Read(attempt);
-        });
-    }
-
-    void Lost() {
-        if (open_) {
-            open_ = false;
-            --counters_.connected;
-            ++counters_.ended;
-        }
-        Close();
-        Again();
-    }
-
-    void Again() {
-        const unsigned attempt = attempt_;
-        timer_.expires_after(std::chrono::milliseconds(10));
-        timer_.async_wait([this, attempt](const error_code& ec) {
-            if (!ec && attempt == attempt_)
-                Connect();
-        });
-    }
-
-    tcp::socket socket_;
-    net::steady_timer timer_;
-    std::uint16_t port_;
-    std::chrono::milliseconds interval_;
-    TCounters counters_;
-    unsigned attempt_ = 0;
-    std::size_t sent_ = 0;
-    char byte_ = 0;
-    std::array<char, 256> sink_{};
-    bool open_ = false;
-    bool joined_ = false;
-};
-
-} // namespace
 
 std::uint16_t FreePort() {
     QTcpServer server;
@@ -142,32 +35,118 @@ QByteArray RawExchange(std::uint16_t port, const QByteArray& request, const std:
     return answer + socket.readAll();
 }
 
-struct TTricklingClients::TClientSet {
-    net::io_context io;
-    std::vector<std::unique_ptr<TTrickler>> clients;
+namespace {
+
+// The group of nobody as the system names it: nogroup on Debian, nobody elsewhere.
+QString NobodysGroup() {
+    return ::getgrnam("nogroup") ? QStringLiteral("nogroup") : QStringLiteral("nobody");
+}
+
+// The client where the user nobody can run it: the build folder may lie in a folder closed to other
+// users (a home folder), so nobody runs a copy in a folder of its own that everyone may enter. An empty
+// text when the copy cannot be made; nobody's start then fails and says so.
+QString ClientForNobody() {
+    static QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/orma-loopback-XXXXXX"));
+    static const QString copy = [] {
+        const QString path = folder.filePath(QStringLiteral("orma-loopback-client"));
+        const auto everyone = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                              QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+        const bool made = folder.isValid() && QFile::setPermissions(folder.path(), everyone) &&
+                          QFile::copy(QStringLiteral(ORMA_LOOPBACK_CLIENT), path) &&
+                          QFile::setPermissions(path, everyone);
+        return made ? path : QString();
+    }();
+    return copy;
+}
+
+std::pair<QString, QStringList> Command(TClientProcess::TUser user, const QStringList& arguments) {
+    if (user == TClientProcess::TUser::Own)
+        return {QStringLiteral(ORMA_LOOPBACK_CLIENT), arguments};
+    const QString client = ClientForNobody();
+    return {QStringLiteral("setpriv"),
+            QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=") + NobodysGroup(),
+                        QStringLiteral("--clear-groups"), QStringLiteral("--"), client} +
+                arguments};
+}
+
+} // namespace
+
+QString WhyNoOtherUser() {
+    if (::geteuid() != 0)
+        return QStringLiteral("this test runs as root, to start clients as the user nobody");
+    if (!::getpwnam("nobody"))
+        return QStringLiteral("the system has no user nobody");
+    if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+        return QStringLiteral("setpriv (util-linux) is not installed");
+    // Without arguments the client only prints how to use it, which shows that nobody may run it.
+    QProcess probe;
+    const auto [program, arguments] = Command(TClientProcess::TUser::Nobody, {});
+    probe.start(program, arguments);
+    if (!probe.waitForFinished(30000) || probe.exitCode() != 2)
+        return QStringLiteral("the user nobody cannot run %1: %2")
+            .arg(QStringLiteral(ORMA_LOOPBACK_CLIENT), QString::fromLocal8Bit(probe.readAllStandardError()));
+    return {};
+}
+
+struct TClientProcess::TProcess {
+    QProcess process;
+    QByteArray output;
+
+    void Take() { output += process.readAllStandardOutput(); }
 };
 
-TTricklingClients::TTricklingClients(std::uint16_t port, int count, std::chrono::milliseconds interval)
-    : clients_(std::make_unique<TClientSet>()) {
-    for (int i = 0; i < count; ++i)
-        clients_->clients.push_back(std::make_unique<TTrickler>(
-            clients_->io, port, interval, TTrickler::TCounters{connected_, joined_, ended_, sent_}));
-    for (auto& client : clients_->clients)
-        client->Connect();
-    thread_ = std::thread([this] { clients_->io.run(); });
+TClientProcess::TClientProcess(TUser user, const QStringList& arguments)
+    : process_(std::make_unique<TProcess>()) {
+    const auto [program, fullArguments] = Command(user, arguments);
+    process_->process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_->process.start(program, fullArguments);
+    process_->process.waitForStarted(30000);
 }
 
-TTricklingClients::~TTricklingClients() {
-    Stop();
-    thread_.join();
+TClientProcess::~TClientProcess() {
+    Finish();
 }
 
-void TTricklingClients::Stop() {
-    net::post(clients_->io, [this] {
-        for (auto& client : clients_->clients)
-            client->Close();
-        clients_->io.stop();
-    });
+bool TClientProcess::WaitUntilReady(std::chrono::milliseconds limit) {
+    QDeadlineTimer deadline(limit);
+    for (;;) {
+        process_->Take();
+        if (process_->output.startsWith("ready\n") || process_->output.contains("\nready\n"))
+            return true;
+        if (process_->process.state() == QProcess::NotRunning || deadline.hasExpired())
+            return false;
+        process_->process.waitForReadyRead(
+            static_cast<int>(std::min<qint64>(deadline.remainingTime(), 1000)));
+    }
+}
+
+QStringList TClientProcess::Lines() {
+    process_->Take();
+    return QString::fromLocal8Bit(process_->output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QStringList TClientProcess::Finish() {
+    if (process_->process.state() != QProcess::NotRunning) {
+        process_->process.closeWriteChannel();
+        if (!process_->process.waitForFinished(30000)) {
+            process_->process.kill();
+            process_->process.waitForFinished(5000);
+        }
+    }
+    return Lines();
+}
+
+long long TClientProcess::ProcessId() const {
+    return process_->process.processId();
+}
+
+QByteArray RunClient(TClientProcess::TUser user, const QStringList& arguments) {
+    QProcess process;
+    const auto [program, fullArguments] = Command(user, arguments);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(program, fullArguments);
+    process.waitForFinished(30000);
+    return process.readAllStandardOutput();
 }
 
 } // namespace orma::loopback
