@@ -79,7 +79,7 @@ TForm55::TForm55() : fBrowserWindows(LoadBrowserWindowFactory) {
     // A window of its own with a task-bar entry, drawn without the system's frame: the program
     // draws the title bar. No minimise or maximise button, and a fixed size.
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-    setWindowTitle(QStringLiteral("ORMA Admin Consent"));
+    setWindowTitle(QString::fromUtf8(kProgramTitle));
     setFont(DesignFont(12));
     // The form's button-face colour: Qt's window background (QPalette::Window, the default role).
     setAutoFillBackground(true);
@@ -122,9 +122,12 @@ void TForm55::CreateControls() {
     Edit1->setFixedHeight(kEditHeight);
     Edit1->move(0, 133);
     Edit1->setAccessibleName(QStringLiteral("Mandanten-ID"));
+    // The field is the window's only focus, so it says what the sign-in button, which takes no focus,
+    // would say.
     Edit1->setAccessibleDescription(
         QStringLiteral("Hier erscheint nach erteilter Berechtigung die Mandanten-ID Ihrer Organisation, zum "
-                       "Kopieren und Weitergeben."));
+                       "Kopieren und Weitergeben. Mit Alt+B melden Sie sich bei Microsoft an und erteilen "
+                       "die Berechtigungen."));
     SetWidgetAlign(Edit1, TAlign::alTop);
     setFocusProxy(Edit1);
 }

@@ -12,6 +12,9 @@ class QLineEdit;
 
 namespace orma {
 
+// The program's name, as its main window is titled and its message boxes name it.
+inline constexpr char kProgramTitle[] = "ORMA Admin Consent";
+
 class TAutoSizeLabel;
 class TSignInButton;
 class TTitleBar;

@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
         const orma::TCaretBlinkTimeout caretBlinkTimeout;
         // Lets the desktop match the window to the installed .desktop entry and its icon.
         QGuiApplication::setDesktopFileName(QStringLiteral("orma-admin-consent"));
+        QGuiApplication::setApplicationDisplayName(QString::fromUtf8(orma::kProgramTitle));
         QGuiApplication::setWindowIcon(orma::ProgramIcon());
         auto form55 = orma::TForm55::Create();
         form55->show();

@@ -37,12 +37,13 @@ function(orma_beside_browser_plugin)
 endfunction()
 
 # orma_add_test(<name> LABEL <kind> [threads] SOURCES ... LIBS ... [ENVIRONMENT ...] [TIMEOUT s]
-#               [BUDGET s] [OWN_APPLICATIONS])
+#               [BUDGET s] [OWN_APPLICATIONS] [ACCESSIBILITY_BUS])
 # A GoogleTest program that runs the program's own start-up sequence (tests/support) around its tests,
 # registered as one test of the same name (see orma_add_test_run). With OWN_APPLICATIONS the tests make
 # their application objects themselves and no sequence runs around them.
 function(orma_add_test name)
-    cmake_parse_arguments(ARG "OWN_APPLICATIONS" "TIMEOUT;BUDGET" "LABEL;SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(ARG "OWN_APPLICATIONS;ACCESSIBILITY_BUS" "TIMEOUT;BUDGET" "LABEL;SOURCES;LIBS;ENVIRONMENT"
+        ${ARGN})
     add_executable(${name})
     target_sources(${name} PRIVATE ${ARG_SOURCES})
     set(entry orma_test_main)
@@ -59,11 +60,14 @@ function(orma_add_test name)
             list(APPEND run_options ${option} ${ARG_${option}})
         endif()
     endforeach()
+    if(ARG_ACCESSIBILITY_BUS)
+        list(APPEND run_options ACCESSIBILITY_BUS)
+    endif()
     orma_add_test_run(${name} PROGRAM ${name} LABEL ${ARG_LABEL} ENVIRONMENT ${ARG_ENVIRONMENT} ${run_options})
 endfunction()
 
 # orma_add_test_run(<name> PROGRAM <test program> LABEL <kind> [threads] [ENVIRONMENT ...] [TIMEOUT s]
-#                   [BUDGET s] [ARGS ...])
+#                   [BUDGET s] [ARGS ...] [ACCESSIBILITY_BUS])
 # One run of a test program, started by tests/support/launch-test.sh in a network namespace of its own:
 # the program's fixed port 2132 is free there whatever runs on the machine, and a free port that a test
 # asks the system for cannot be taken by another process before the test binds it.
@@ -74,9 +78,11 @@ endfunction()
 #   BUDGET    the limit of one test, after which the test main's watchdog prints the test's name and all
 #             threads' stacks and aborts (default 60 s, e2e 120 s; twice that in a sanitizer build).
 #   ARGS      the program's arguments.
+#   ACCESSIBILITY_BUS  a private session bus with the accessibility bus on it, for the screen-reader
+#             tests (the other tests run without a session bus).
 # The program and every target it runs also join the build targets orma_tests and orma_tests_<label>.
 function(orma_add_test_run name)
-    cmake_parse_arguments(ARG "" "PROGRAM;TIMEOUT;BUDGET" "LABEL;ENVIRONMENT;ARGS" ${ARGN})
+    cmake_parse_arguments(ARG "ACCESSIBILITY_BUS" "PROGRAM;TIMEOUT;BUDGET" "LABEL;ENVIRONMENT;ARGS" ${ARGN})
     set(e2e FALSE)
     if("e2e" IN_LIST ARG_LABEL)
         set(e2e TRUE)
@@ -100,6 +106,9 @@ function(orma_add_test_run name)
     set(launch ${PROJECT_SOURCE_DIR}/tests/support/launch-test.sh --own-network)
     set(env ${ARG_ENVIRONMENT} ORMA_TEST_BUDGET_SECONDS=${ARG_BUDGET})
     set(preload "")
+    if(ARG_ACCESSIBILITY_BUS)
+        list(APPEND launch --accessibility-bus)
+    endif()
     if(e2e)
         # A real web view needs a display; Chromium refuses to run as root with its sandbox.
         list(APPEND launch --display)

@@ -61,7 +61,7 @@ QString ListenFailureExplanation(const std::error_code& error, std::uint16_t por
     if (error == std::errc::address_in_use) {
         const QString held = HolderText(holder);
         return QStringLiteral(
-                   "Die Anmeldung kann nicht starten, weil der Anschluss %1 schon belegt ist.%2 Das kann "
+                   "Die Anmeldung kann nicht starten, weil der Port %1 schon belegt ist.%2 Das kann "
                    "ein zweites Fenster von ORMA Admin Consent sein, ein Browser, der aus ORMA Admin "
                    "Consent heraus gestartet wurde, oder ein anderes Programm. Beenden Sie %3 und "
                    "versuchen Sie es erneut.")
@@ -69,9 +69,11 @@ QString ListenFailureExplanation(const std::error_code& error, std::uint16_t por
             .arg(held.isEmpty() ? QString() : QLatin1Char(' ') + held,
                  held.isEmpty() ? QStringLiteral("es") : QStringLiteral("dieses Programm"));
     }
-    return QStringLiteral("Die Anmeldung kann nicht starten, weil der Anschluss %1 auf diesem Rechner nicht "
-                          "geöffnet werden kann. Versuchen Sie es erneut; bleibt der Fehler, wenden Sie "
-                          "sich mit den Details an Ihre IT.")
+    return QStringLiteral(
+               "Die Anmeldung kann nicht starten, weil sich der lokale Port %1 auf diesem Computer "
+               "nicht öffnen lässt. Prüfen Sie, ob eine Sicherheitsrichtlinie oder eine Firewall "
+               "Programmen das Öffnen lokaler Ports verbietet, und versuchen Sie es erneut; die "
+               "Details nennen den Grund des Systems.")
         .arg(port);
 }
 

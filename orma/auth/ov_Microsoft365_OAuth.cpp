@@ -35,8 +35,9 @@ bool IsTenantId(const QString& tenant) {
 }
 
 QString NoValidTenantIdMessage() {
-    return QStringLiteral("Die Antwort der Anmeldung enthielt keine gültige Mandanten-ID. Es wurde nichts "
-                          "übernommen; bitte melden Sie sich erneut an.");
+    return QStringLiteral(
+        "Die Antwort auf die Anmeldung enthielt keine gültige Mandanten-ID; es wurde nichts "
+        "übernommen. Melden Sie sich bitte erneut an.");
 }
 
 std::optional<bool> ReadBoolean(const QString& text) {

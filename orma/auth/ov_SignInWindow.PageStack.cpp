@@ -1,14 +1,16 @@
 #include "orma/auth/ov_SignInWindow.PageStack.h"
 
 #include "orma/auth/ov_SignInWindow.SystemBrowser.h"
+#include "orma/auth/ov_SignInWindow.h"
 
 #include <QLabel>
 
 namespace orma {
 namespace {
 
+// It takes the focus when shown, so that a screen reader says it.
 QWidget* NewEndedNote(QWidget* parent) {
-    QLabel* note = NewPlainLabel(QStringLiteral("Die Anmeldung ist beendet."), parent);
+    QLabel* note = NewFocusableLabel(QStringLiteral("Die Anmeldung ist beendet."), parent);
     note->setAlignment(Qt::AlignCenter);
     return note;
 }
@@ -33,7 +35,12 @@ void TSignInPageStack::Show(const QString& URL, TStartAddressMaker startAddress)
 }
 
 void TSignInPageStack::ShowEnded() {
+    const bool answeredThroughTheSystemBrowser = currentWidget() == waiting_;
     setCurrentWidget(ended_);
+    FocusAnnouncing(ended_, QString());
+    // The user is looking at the browser, whose page says that the program shows the result.
+    if (answeredThroughTheSystemBrowser)
+        BringToFront(window());
 }
 
 void TSignInPageStack::ContinueInSystemBrowser() {

@@ -2,6 +2,7 @@
 
 #include "orma/platform/DefaultBrowser.h"
 
+#include <QAccessible>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,14 +14,36 @@
 namespace orma {
 namespace {
 
-constexpr int PanelMargin = 24;
+constexpr int kPanelMargin = 24;
 
 } // namespace
+
+QFont SmallerPrint(QFont font) {
+    if (font.pixelSize() > 0)
+        font.setPixelSize(qMax(1, font.pixelSize() * 11 / 12));
+    else
+        font.setPointSizeF(font.pointSizeF() * 11 / 12);
+    return font;
+}
 
 QLabel* NewPlainLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
+    return label;
+}
+
+QLabel* NewFocusableLabel(const QString& text, QWidget* parent) {
+    QLabel* label = NewPlainLabel(text, parent);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setFocusPolicy(Qt::ClickFocus);
+    return label;
+}
+
+QLabel* NewCopyableLabel(const QString& text, QWidget* parent) {
+    QLabel* label = NewPlainLabel(text, parent);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    label->setFocusPolicy(Qt::StrongFocus);
     return label;
 }
 
@@ -30,10 +53,25 @@ QPushButton* NewDialogButton(const QString& text, QWidget* parent) {
     return button;
 }
 
+void FocusAnnouncing(QWidget* target, const QString& description) {
+    target->setAccessibleDescription(description);
+    if (target->hasFocus())
+        AnnounceIfFocused(target);
+    else
+        target->setFocus(Qt::OtherFocusReason);
+}
+
+void AnnounceIfFocused(QWidget* target) {
+    if (!target->hasFocus())
+        return;
+    QAccessibleEvent focus(target, QAccessible::Focus);
+    QAccessible::updateAccessibility(&focus);
+}
+
 // A default button of a dialog takes Enter wherever the focus is, unless the focused widget uses the key.
-void OfferButton(QPushButton* button) {
+void OfferButton(QPushButton* button, const QString& description) {
     button->setDefault(true);
-    button->setFocus();
+    FocusAnnouncing(button, description);
 }
 
 TSystemBrowserChoice::TSystemBrowserChoice(QWidget* parent) : QWidget(parent) {
@@ -52,18 +90,19 @@ TSystemBrowserChoice::TSystemBrowserChoice(QWidget* parent) : QWidget(parent) {
 }
 
 TSystemBrowserWaiting::TSystemBrowserWaiting(QWidget* parent) : QWidget(parent) {
-    heading_ = NewPlainLabel(QString(), this);
+    // The heading takes the focus when the page shows: a screen reader reads it and, as its
+    // description, the explanation under it.
+    heading_ = NewFocusableLabel(QString(), this);
     QFont headingFont = heading_->font();
     headingFont.setPixelSize(headingFont.pixelSize() > 0 ? headingFont.pixelSize() * 3 / 2 : 18);
     headingFont.setBold(true);
     heading_->setFont(headingFont);
     explanation_ = NewPlainLabel(QString(), this);
-    auto* addressLabel = NewPlainLabel(
-        QStringLiteral("Falls sich kein Browser geöffnet hat, öffnen Sie diese Adresse selbst:"), this);
+    addressLabel_ = NewPlainLabel(QString(), this);
     address_ = new QLineEdit(this);
     address_->setReadOnly(true);
     address_->setAccessibleName(QStringLiteral("Anmeldeadresse"));
-    addressLabel->setBuddy(address_);
+    addressLabel_->setBuddy(address_);
     reopen_ = NewDialogButton(QStringLiteral("Browser &erneut öffnen"), this);
     cancel_ = NewDialogButton(QStringLiteral("&Abbrechen"), this);
     connect(reopen_, &QPushButton::clicked, this, &TSystemBrowserWaiting::OpenBrowser);
@@ -74,11 +113,11 @@ TSystemBrowserWaiting::TSystemBrowserWaiting(QWidget* parent) : QWidget(parent) 
     buttons->addWidget(reopen_);
     buttons->addWidget(cancel_);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(PanelMargin, PanelMargin, PanelMargin, PanelMargin);
+    layout->setContentsMargins(kPanelMargin, kPanelMargin, kPanelMargin, kPanelMargin);
     layout->addWidget(heading_);
     layout->addWidget(explanation_);
-    layout->addSpacing(PanelMargin / 2);
-    layout->addWidget(addressLabel);
+    layout->addSpacing(kPanelMargin / 2);
+    layout->addWidget(addressLabel_);
     layout->addWidget(address_);
     layout->addLayout(buttons);
     layout->addStretch(1);
@@ -104,25 +143,31 @@ void TSystemBrowserWaiting::OpenBrowser() {
     OpenInDefaultBrowser(QUrl(start, QUrl::StrictMode), this, [this] { ShowBrowserFailed(); });
 }
 
+// No button is the default here, so Enter cancels nothing.
 void TSystemBrowserWaiting::ShowWaiting() {
     failed_ = false;
+    reopen_->setDefault(false);
     heading_->setText(QStringLiteral("Die Anmeldung wird im Standardbrowser fortgesetzt."));
     explanation_->setText(QStringLiteral(
         "Melden Sie sich dort an und erteilen Sie die Berechtigungen. Sobald der Browser das "
         "Ergebnis zurückgibt, schließt sich dieses Fenster und ORMA Admin Consent zeigt es an."));
-    OfferButton(cancel_);
+    addressLabel_->setText(QStringLiteral("Falls sich kein Browser geöffnet hat, öffnen Sie diese Adresse in "
+                                          "einem Browser auf diesem Computer:"));
+    FocusAnnouncing(heading_, explanation_->text());
 }
 
-// The address stays for the user to copy into a browser started by hand; the redirect still counts.
+// The address stays for the user to copy into a browser started by hand; the redirect still counts,
+// but only from this computer, where the listener is. Enter tries the browser again.
 void TSystemBrowserWaiting::ShowBrowserFailed() {
     failed_ = true;
     heading_->setText(QStringLiteral("Der Standardbrowser konnte nicht gestartet werden."));
-    explanation_->setText(QStringLiteral(
-        "Kopieren Sie die Adresse unten, öffnen Sie sie selbst in einem Browser und melden Sie "
-        "sich dort an. Sobald der Browser das Ergebnis zurückgibt, schließt sich dieses Fenster."));
-    address_->setFocus();
+    explanation_->setText(
+        QStringLiteral("Kopieren Sie die Adresse unten und öffnen Sie sie in einem Browser auf diesem "
+                       "Computer; nur dort erreicht das Ergebnis dieses Programm. Sobald Sie sich angemeldet "
+                       "haben, schließt sich dieses Fenster."));
+    addressLabel_->setText(QStringLiteral("Anmeldeadresse:"));
     address_->selectAll();
-    reopen_->setDefault(true);
+    OfferButton(reopen_, heading_->text() + QLatin1Char(' ') + explanation_->text());
 }
 
 } // namespace orma

@@ -8,8 +8,8 @@
 namespace orma {
 namespace {
 
-constexpr QSize DesignedClientSize{624, 441};
-constexpr int DesignedFontPixelSize = 12;
+constexpr QSize kDesignedClientSize{624, 441};
+constexpr int kDesignedFontPixelSize = 12;
 
 } // namespace
 
@@ -28,12 +28,20 @@ QString ProgramWindowTitle() {
     return QGuiApplication::applicationDisplayName();
 }
 
+void BringToFront(QWidget* window) {
+    const bool programActive = QApplication::activeWindow() != nullptr;
+    window->raise();
+    window->activateWindow();
+    if (!programActive)
+        QApplication::alert(window);
+}
+
 TSignInWindow::TSignInWindow()
     : QDialog(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     QFont font(QStringLiteral("Segoe UI"));
-    font.setPixelSize(DesignedFontPixelSize);
+    font.setPixelSize(kDesignedFontPixelSize);
     setFont(font);
-    resize(DesignedClientSize);
+    resize(kDesignedClientSize);
 }
 
 void TSignInWindow::CloseBrowser() {
@@ -59,9 +67,13 @@ void TSignInWindow::showEvent(QShowEvent* event) {
     Place();
 }
 
+// Whatever the window was left for (the system browser among them), the program goes on in its main
+// window, which shows the result.
 void TSignInWindow::hideEvent(QHideEvent* event) {
     placing_ = false;
     QDialog::hideEvent(event);
+    if (QWidget* mainWindow = ProgramMainWindow(); mainWindow && mainWindow != this)
+        BringToFront(mainWindow);
 }
 
 // The window system frames the window only after its first show, and tells so without an event of

@@ -14,6 +14,9 @@ namespace orma {
 [[nodiscard]] QWidget* ProgramMainWindow();
 // The main window's title, or the application's display name when there is none.
 [[nodiscard]] QString ProgramWindowTitle();
+// Raises window and asks for the focus; where the window manager keeps the focus with another
+// program, the task bar asks for attention instead.
+void BringToFront(QWidget* window);
 
 class TSignInWindow : public QDialog, public IBrowserWindow {
     Q_OBJECT

@@ -11,7 +11,7 @@
 namespace orma {
 namespace {
 
-constexpr int OfferMargin = 24;
+constexpr int kOfferMargin = 24;
 
 } // namespace
 
@@ -22,18 +22,17 @@ TSystemBrowserWindow::TSystemBrowserWindow(const TErrorReport& reason) {
     QFont headingFont = heading->font();
     headingFont.setBold(true);
     heading->setFont(headingFont);
-    auto* why = NewPlainLabel(QStringLiteral("Grund: ") + reason.text, offer);
-    why->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    auto* details = NewPlainLabel(QStringLiteral("Details: ") + reason.details, offer);
-    details->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    details->setForegroundRole(QPalette::PlaceholderText);
+    auto* why = NewCopyableLabel(QStringLiteral("Grund: ") + reason.text, offer);
+    auto* details = NewCopyableLabel(QStringLiteral("Details: ") + reason.details, offer);
+    details->setFont(SmallerPrint(details->font()));
     details->setVisible(!reason.details.isEmpty());
     auto* instead =
         NewPlainLabel(QStringLiteral("Sie können sich stattdessen im Standardbrowser anmelden."), offer);
+    offerDescription_ = heading->text() + QLatin1Char(' ') + why->text() + QLatin1Char(' ') + instead->text();
     choice_ = new TSystemBrowserChoice(offer);
     auto* cancel = NewDialogButton(QStringLiteral("&Abbrechen"), offer);
     auto* offerLayout = new QVBoxLayout(offer);
-    offerLayout->setContentsMargins(OfferMargin, OfferMargin, OfferMargin, OfferMargin);
+    offerLayout->setContentsMargins(kOfferMargin, kOfferMargin, kOfferMargin, kOfferMargin);
     offerLayout->addWidget(heading);
     offerLayout->addWidget(why);
     offerLayout->addWidget(details);
@@ -55,9 +54,13 @@ TSystemBrowserWindow::TSystemBrowserWindow(const TErrorReport& reason) {
 
 void TSystemBrowserWindow::Navigate(const QString& URL) {
     pages_->Show(URL, StartAddressMaker());
-    // Enter or Space takes the offer.
-    OfferButton(choice_->Button());
+    // Enter or Space takes the offer; a screen reader reads why it is made.
+    OfferButton(choice_->Button(), offerDescription_);
     exec();
+}
+
+void TSystemBrowserWindow::SignInEnded() {
+    pages_->ShowEnded();
 }
 
 void TSystemBrowserWindow::SetOuterSize(int, int) {}

@@ -21,12 +21,15 @@ public:
 
     // Shows the offer for URL; the system browser opens only when the user takes it.
     void Navigate(const QString& URL) override;
+    // The redirect has arrived: a short note while the result is reported.
+    void SignInEnded() override;
     // The window holds a short text, not the sign-in page: it keeps its own compact size.
     void SetOuterSize(int width, int height) override;
 
 private:
     TSignInPageStack* pages_ = nullptr;
     TSystemBrowserChoice* choice_ = nullptr;
+    QString offerDescription_; // the heading, the reason and the offer, read with the offered button
 };
 
 // Makes the browser window from its plugin, or, where that fails, a TSystemBrowserWindow that gives

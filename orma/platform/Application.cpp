@@ -5,6 +5,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QTextEdit>
 #include <QTranslator>
 #include <exception>
 #include <memory>
@@ -25,18 +26,29 @@ void ShowException(const std::exception& e) {
     TApplication::ShowError(TApplication::ReportOf(e));
 }
 
-// The standard dialogs' own words (the details button, for one) in German like the program's texts.
-void InstallGermanQtTexts(QApplication& app) {
-    auto* translator = new QTranslator(&app);
-    if (translator->load(QLocale(QLocale::German), QStringLiteral("qtbase"), QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(translator);
+// Qt's own words in the language of the program's texts: the standard dialogs' (the details button,
+// for one) and the web view's (its context menu). The web engine takes its own language from the
+// default locale when it starts.
+void InstallQtTexts(QApplication& app) {
+    QLocale::setDefault(InterfaceLocale());
+    for (const QString& catalogue : {QStringLiteral("qtbase"), QStringLiteral("qtwebengine")}) {
+        auto translator = std::make_unique<QTranslator>();
+        if (!translator->load(InterfaceLocale(), catalogue, QStringLiteral("_"),
+                              QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            continue;
+        translator->setParent(&app);
+        QApplication::installTranslator(translator.release());
+    }
 }
 
 } // namespace
 
+QLocale InterfaceLocale() {
+    return QLocale(QLocale::German, QLocale::Germany);
+}
+
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
-    InstallGermanQtTexts(*this);
+    InstallQtTexts(*this);
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
@@ -65,12 +77,20 @@ TErrorReport TApplication::ReportOf(const std::exception& e) {
 }
 
 std::unique_ptr<QMessageBox> NewErrorBox(const TErrorReport& report, QWidget* parent) {
-    auto box = std::make_unique<QMessageBox>(QMessageBox::Critical, QStringLiteral("Fehler"), report.text,
-                                             QMessageBox::Ok, parent);
+    auto box = std::make_unique<QMessageBox>(
+        QMessageBox::Critical, QStringLiteral("Fehler – ") + QGuiApplication::applicationDisplayName(),
+        report.text, QMessageBox::Ok, parent);
     box->setTextFormat(Qt::PlainText);
     // The explanation is the program's own sentence, never text from outside.
     box->setInformativeText(report.explanation);
     box->setDetailedText(report.details);
+    // Qt's details field takes neither the focus nor keyboard selection; the details are there to be
+    // copied and handed on.
+    for (QTextEdit* details : box->findChildren<QTextEdit*>()) {
+        details->setFocusPolicy(Qt::StrongFocus);
+        details->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        details->setAccessibleName(QStringLiteral("Details"));
+    }
     box->setDefaultButton(QMessageBox::Ok);
     return box;
 }

@@ -2,6 +2,7 @@
 // The application object: a QApplication whose last line of defence shows an escaping exception
 // in the application's error display instead of ending the process.
 #include <QApplication>
+#include <QLocale>
 #include <functional>
 #include <memory>
 
@@ -17,6 +18,9 @@ struct TErrorReport {
     QString details;
 };
 
+// The language of the program's texts, which the standard dialogs and the web pages it shows follow.
+[[nodiscard]] QLocale InterfaceLocale();
+
 // The program's application object: escaping exceptions go to SetErrorDisplay's display.
 class TApplication : public QApplication {
     Q_OBJECT
@@ -26,7 +30,7 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 
     using ErrorDisplay = std::function<void(const TErrorReport& report)>;
-    // The default display is a modal error box captioned "Fehler"; tests install their own.
+    // The default display is a modal error box (NewErrorBox); tests install their own.
     static void SetErrorDisplay(ErrorDisplay display);
     static void ShowError(const TErrorReport& report);
     static void ShowError(const QString& message) { ShowError(TErrorReport{message, {}, {}}); }
@@ -35,8 +39,9 @@ public:
     [[nodiscard]] static TErrorReport ReportOf(const std::exception& e);
 };
 
-// The default display's box, not yet shown: error icon, caption "Fehler", one OK button, the texts as
-// plain text (they may come from outside, such as an error code in a redirect).
+// The default display's box, not yet shown: error icon, caption "Fehler – " and the application's
+// display name, one OK button, the texts as plain text (they may come from outside, such as an error
+// code in a redirect), the details selectable and copyable with the keyboard.
 [[nodiscard]] std::unique_ptr<QMessageBox> NewErrorBox(const TErrorReport& report, QWidget* parent);
 
 // Runs work and shows any exception it throws in the error display; for slots and event handlers,

@@ -59,6 +59,8 @@ void TRequestParser::on_field_impl(http::field field, beast::string_view name, b
         ec = http::error::header_limit;
     else if (field == http::field::host)
         TakeHost(value, ec);
+    else if (field == http::field::accept_language)
+        request_.acceptLanguage.assign(value.data(), value.size());
 }
 
 // A request with two Host fields is malformed (RFC 9112, section 3.2): which one counts is ambiguous, so

@@ -23,7 +23,8 @@ namespace net = boost::asio;
 using tcp = net::ip::tcp;
 using boost::system::error_code;
 
-// Reads one request and keeps only what a handler needs: method, target and body, each bounded.
+// Reads one request and keeps only what a handler needs: method, target, Host, Accept-Language and body,
+// each bounded.
 class TRequestParser final : public http::basic_parser<true> {
 public:
     explicit TRequestParser(const THttpServerLimits& limits);

@@ -25,9 +25,10 @@ enum class TPeerUser {
 // A request as received, its target split once at its first "?".
 struct THttpRequest {
     std::string method;
-    std::string path;  // the target before its first "?", exactly as received
-    std::string query; // everything after that "?", exactly as received; empty without one
-    std::string host;  // the Host field as received; empty when there was none
+    std::string path;           // the target before its first "?", exactly as received
+    std::string query;          // everything after that "?", exactly as received; empty without one
+    std::string host;           // the Host field as received; empty when there was none
+    std::string acceptLanguage; // the Accept-Language field as received (the last one); may be empty
     std::string body;
     TPeerUser peerUser = TPeerUser::NotChecked;
 };

@@ -245,9 +245,8 @@ TEST_F(MainFormTest, ABusyPortIsExplainedInGermanWithTheEnglishTextAsDetails) {
     const TErrorReport& report = test::ShownErrorReports().first();
     // The holder is this test program, which the system names.
     EXPECT_TRUE(report.text.startsWith(
-        QStringLiteral(
-            "Die Anmeldung kann nicht starten, weil der Anschluss 2132 schon belegt ist. Das Programm "
-            "„app_tests“ (Prozess %1 des Benutzers „")
+        QStringLiteral("Die Anmeldung kann nicht starten, weil der Port 2132 schon belegt ist. Das Programm "
+                       "„app_tests“ (Prozess %1 des Benutzers „")
             .arg(QCoreApplication::applicationPid())))
         << report.text.toStdString();
     EXPECT_TRUE(report.text.contains(

@@ -1,5 +1,6 @@
 // The sign-in window for where the web view cannot be used, and the factory that falls back to it.
 #include "orma/auth/ov_SystemBrowserWindow.h"
+#include "orma/auth/ov_WebViewWindow.Notice.h"
 #include "orma/platform/DefaultBrowser.h"
 #include "orma/platform/ExplainedError.h"
 #include "tests/auth/AuthTestSupport.h"
@@ -11,6 +12,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -140,35 +143,165 @@ void PressEnter(QWidget& window) {
     QTest::keyClick(target, Qt::Key_Return);
 }
 
+// The visible address field of the wait for the system browser.
+QLineEdit* AddressField(const QWidget& window) {
+    for (QLineEdit* field : window.findChildren<QLineEdit*>())
+        if (field->isVisible())
+            return field;
+    return nullptr;
+}
+
 TEST_F(SystemBrowserWindow, SaysAtOnceWhenNoBrowserCouldBeStartedAndOffersTheAddressToCopy) {
     recorder_.browserStarts = false;
     QStringList texts;
     QString selected;
+    QString focused;
     NavigateAndThen([&] {
         PressEnter(window_); // takes the offer
         for (const QLabel* label : window_.findChildren<QLabel*>())
             if (label->isVisible())
                 texts << label->text();
-        if (const auto* field = qobject_cast<QLineEdit*>(window_.focusWidget()))
+        if (const QLineEdit* field = AddressField(window_))
             selected = field->selectedText();
+        if (const auto* button = qobject_cast<QPushButton*>(window_.focusWidget()))
+            focused = button->text().remove(QLatin1Char('&')) + QStringLiteral(": ") +
+                      button->accessibleDescription();
         PressEnter(window_); // tries again
         window_.reject();
     });
     EXPECT_TRUE(texts.contains(QStringLiteral("Der Standardbrowser konnte nicht gestartet werden.")))
         << texts.join('\n').toStdString();
     EXPECT_FALSE(texts.contains(QStringLiteral("Die Anmeldung wird im Standardbrowser fortgesetzt.")));
+    // Opened by hand, the address still leads back only on this computer.
+    EXPECT_TRUE(texts.contains(QStringLiteral("Anmeldeadresse:")));
+    EXPECT_FALSE(texts.join('\n').contains(QStringLiteral("Falls sich kein Browser geöffnet hat")));
     EXPECT_EQ(selected, kAddress) << "the address, selected for Ctrl+C";
+    // The focus, on what Enter does, carries the page's heading for a screen reader.
+    EXPECT_TRUE(focused.startsWith(QStringLiteral(
+        "Browser erneut öffnen: Der Standardbrowser konnte nicht gestartet werden. Kopieren Sie")))
+        << focused.toStdString();
     EXPECT_EQ(recorder_.opened, (QStringList{StartAddress(1), StartAddress(2)}));
 }
 
-TEST_F(SystemBrowserWindow, EnterTakesTheOfferThenTheCancel) {
+// A press out of habit must not end a sign-in that goes on in the browser; Esc and Alt+A do.
+TEST_F(SystemBrowserWindow, EnterTakesTheOfferButEndsNoWaitWhichEscAndAltAEnd) {
+    const std::vector<std::pair<const char*, std::pair<Qt::Key, Qt::KeyboardModifiers>>> cancels = {
+        {"Esc", {Qt::Key_Escape, Qt::NoModifier}}, {"Alt+A", {Qt::Key_A, Qt::AltModifier}}};
+    for (const auto& [name, key] : cancels) {
+        SCOPED_TRACE(name);
+        bool openAfterEnter = false;
+        QString heading;
+        NavigateAndThen([&, key = key] {
+            PressEnter(window_);
+            ASSERT_NE(VisibleButton(window_, QStringLiteral("Abbrechen")), nullptr);
+            if (const auto* label = qobject_cast<QLabel*>(window_.focusWidget()))
+                heading = label->text() + QStringLiteral(" | ") + label->accessibleDescription();
+            PressEnter(window_);
+            openAfterEnter = window_.isVisible();
+            // Mnemonics belong to the active window, and click their button with a short animation.
+            window_.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
+            QTest::keyClick(window_.focusWidget(), key.first, key.second);
+            (void)test::WaitFor([&] { return !window_.isVisible(); }, 5000);
+        });
+        EXPECT_TRUE(openAfterEnter);
+        EXPECT_TRUE(heading.startsWith(
+            QStringLiteral("Die Anmeldung wird im Standardbrowser fortgesetzt. | Melden Sie sich dort an")))
+            << heading.toStdString();
+        EXPECT_EQ(window_.result(), QDialog::Rejected);
+    }
+    EXPECT_EQ(recorder_.opened, (QStringList{StartAddress(1), StartAddress(2)}));
+}
+
+// Each page's Tab cycle, from the offer to the wait and to the browser's failure.
+TEST_F(SystemBrowserWindow, TheTabKeyReachesOnlyVisibleControls) {
+    recorder_.browserStarts = false;
+    QStringList hidden;
+    const auto cycle = [&](const char* page) {
+        for (int step = 0; step < 8; ++step) {
+            QTest::keyClick(window_.focusWidget(), Qt::Key_Tab);
+            QWidget* focus = window_.focusWidget();
+            if (!focus || !focus->isVisible())
+                hidden << QString::fromLatin1(page) + QStringLiteral(": ") +
+                              (focus ? QString::fromLatin1(focus->metaObject()->className()) : QString());
+        }
+    };
     NavigateAndThen([&] {
-        PressEnter(window_);
-        EXPECT_NE(VisibleButton(window_, QStringLiteral("Abbrechen")), nullptr);
-        PressEnter(window_);
+        cycle("offer");
+        QTest::mouseClick(VisibleButton(window_, QStringLiteral("Im Standardbrowser anmelden")),
+                          Qt::LeftButton);
+        cycle("browser failed");
+        window_.reject();
     });
-    EXPECT_EQ(recorder_.opened, QStringList{StartAddress(1)});
-    EXPECT_EQ(window_.result(), QDialog::Rejected);
+    EXPECT_TRUE(hidden.isEmpty()) << hidden.join('\n').toStdString();
+}
+
+// WCAG 2.x relative luminance and contrast ratio.
+double Luminance(const QColor& colour) {
+    const auto channel = [](double c) {
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
+           0.0722 * channel(colour.blueF());
+}
+
+double Contrast(const QColor& a, const QColor& b) {
+    const double first = Luminance(a);
+    const double second = Luminance(b);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
+
+// Each visible text against the background it is drawn on, at least 4.5:1 (WCAG AA for normal text).
+QStringList HardToReadTexts(const QWidget& window) {
+    QStringList faint;
+    for (const QLabel* label : window.findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->text().isEmpty())
+            continue;
+        const QColor background = window.palette().color(window.backgroundRole());
+        // A translucent text colour is drawn blended with the background.
+        const QColor drawn = label->palette().color(label->foregroundRole());
+        const double alpha = drawn.alphaF();
+        const QColor text = QColor::fromRgbF(drawn.redF() * alpha + background.redF() * (1 - alpha),
+                                             drawn.greenF() * alpha + background.greenF() * (1 - alpha),
+                                             drawn.blueF() * alpha + background.blueF() * (1 - alpha));
+        if (Contrast(text, background) < 4.5)
+            faint << QStringLiteral("%1 (%2 on %3)").arg(label->text(), text.name(), background.name());
+    }
+    return faint;
+}
+
+TEST_F(SystemBrowserWindow, EveryTextHasAReadableContrast) {
+    QStringList faint;
+    NavigateAndThen([&] {
+        faint << HardToReadTexts(window_);
+        QTest::mouseClick(VisibleButton(window_, QStringLiteral("Im Standardbrowser anmelden")),
+                          Qt::LeftButton);
+        faint << HardToReadTexts(window_);
+        window_.reject();
+    });
+    EXPECT_TRUE(faint.isEmpty()) << faint.join('\n').toStdString();
+}
+
+TEST(LoadFailurePanel, SaysTheNoticeReadablyAndOffersToRetry) {
+    TLoadFailurePanel panel;
+    panel.show();
+    const auto notice = LoadFailureNotice(-202, QStringLiteral("net::ERR_CERT_AUTHORITY_INVALID"),
+                                          QUrl("https://127.0.0.1:4433/"));
+    ASSERT_TRUE(notice.has_value());
+    panel.Show(*notice);
+    EXPECT_EQ(panel.Heading()->text(), notice->heading);
+    EXPECT_EQ(panel.Details()->text(), QStringLiteral("Details: ") + notice->details);
+    // The details are a stop of the Tab key, to be selected and copied.
+    EXPECT_TRUE(panel.Details()->focusPolicy() & Qt::TabFocus);
+    EXPECT_TRUE(panel.Details()->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+    EXPECT_TRUE(panel.RetryButton()->hasFocus() || QApplication::focusWidget() == nullptr);
+    EXPECT_EQ(panel.RetryButton()->accessibleDescription(),
+              notice->heading + QLatin1Char(' ') + notice->explanation);
+    EXPECT_TRUE(HardToReadTexts(panel).isEmpty()) << HardToReadTexts(panel).join('\n').toStdString();
+    bool retried = false;
+    QObject::connect(&panel, &TLoadFailurePanel::Retry, [&] { retried = true; });
+    QTest::mouseClick(panel.RetryButton(), Qt::LeftButton);
+    EXPECT_TRUE(retried);
 }
 
 TEST(SystemBrowserFallbackFactory, MakesThePluginsWindowOrWhereThatFailsTheOfferWithTheReason) {

@@ -5,6 +5,7 @@
 #include "tests/auth/TokenEndpoint.h"
 #include "tests/support/AllocationFaults.h"
 #include "tests/support/SystemFaults.h"
+#include "tests/support/TestCertificate.h"
 
 #include <QScopeGuard>
 #include <QSslConfiguration>

@@ -2,13 +2,19 @@
 // and a window warmed up ahead is the next one handed out.
 #include "orma/auth/ov_SignInWindow.Loader.h"
 #include "orma/platform/Privileges.h"
+#include "tests/support/TestCertificate.h"
 #include "tests/support/WaitFor.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QHostAddress>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
 #include <QPushButton>
+#include <QSslServer>
+#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 #include <QWebEngineView>
@@ -42,6 +48,18 @@ protected:
         ASSERT_NE(dialog_, nullptr);
         view_ = dialog_->findChild<QWebEngineView*>();
         ASSERT_NE(view_, nullptr);
+    }
+
+    // Navigates and, once the window is shown, runs user; a page that cannot be loaded is for this.
+    void ShowAndThen(const QString& url, const std::function<void()>& user) {
+        QTimer::singleShot(0, dialog_, [&] {
+            if (!test::WaitFor([&] { return dialog_->isVisible(); }, 60000))
+                ADD_FAILURE() << "the window was not shown";
+            user();
+            if (dialog_->isVisible())
+                dialog_->close();
+        });
+        window_->Navigate(url);
     }
 
     // Navigates and, once the page has loaded (or at once for an empty window), runs close.
@@ -230,6 +248,195 @@ TEST_F(BrowserWindowChoice, OpensTheSameAddressThenWaitsForTheRedirectOrACancel)
         EXPECT_EQ(dialog_->result(), result);
         EXPECT_FALSE(dialog_->isVisible());
     }
+}
+
+// The page's render widget takes every key it is given: after a real click into the page, Esc and
+// Alt+A still cancel and Alt+S still hands over to the system browser.
+TEST_F(BrowserWindowChoice, EscAltAAndAltSWorkAfterAClickIntoThePage) {
+    const struct {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool systemBrowser;
+    } presses[] = {
+        {"Esc", Qt::Key_Escape, Qt::NoModifier, false},
+        {"Alt+A", Qt::Key_A, Qt::AltModifier, false},
+        {"Alt+S", Qt::Key_S, Qt::AltModifier, true},
+    };
+    for (const auto& [name, key, modifiers, systemBrowser] : presses) {
+        SCOPED_TRACE(name);
+        recorder_.opened.clear();
+        bool clickedIn = false;
+        bool waiting = false;
+        NavigateAndThen(kPage, [&, key = key, modifiers = modifiers] {
+            dialog_->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(dialog_));
+            QWidget* renderWidget = view_->focusProxy();
+            ASSERT_NE(renderWidget, nullptr);
+            QTest::mouseClick(renderWidget, Qt::LeftButton, {}, QPoint(40, 40));
+            clickedIn = test::WaitFor([&] { return QApplication::focusWidget() == renderWidget; }, 5000);
+            QTest::keyClick(dialog_->windowHandle(), key, modifiers);
+            // A mnemonic clicks its button with a short animation.
+            (void)test::WaitFor([&] { return !dialog_->isVisible() || !recorder_.opened.isEmpty(); }, 5000);
+            waiting = Button(QStringLiteral("Browser erneut öffnen")) != nullptr;
+            if (dialog_->isVisible())
+                dialog_->close();
+        });
+        EXPECT_TRUE(clickedIn) << "the click did not put the focus into the page";
+        EXPECT_EQ(dialog_->result(), QDialog::Rejected);
+        EXPECT_EQ(waiting, systemBrowser);
+        EXPECT_EQ(recorder_.opened, systemBrowser ? QList<QUrl>{kStartAddress} : QList<QUrl>{});
+    }
+}
+
+// The web view's own words are German, with the catalogue of Qt WebEngine loaded beside Qt's.
+TEST_F(BrowserWindow, TheContextMenuOfThePageIsGerman) {
+    QStringList entries;
+    NavigateAndThen(kPage, [&] {
+        dialog_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog_));
+        QTest::mouseClick(view_->focusProxy(), Qt::RightButton, {}, QPoint(40, 40));
+        QMenu* menu = nullptr;
+        (void)test::WaitFor(
+            [&] {
+                for (QWidget* widget : QApplication::topLevelWidgets())
+                    if (auto* shown = qobject_cast<QMenu*>(widget); shown && shown->isVisible())
+                        menu = shown;
+                return menu != nullptr;
+            },
+            10000);
+        ASSERT_NE(menu, nullptr) << "no context menu";
+        for (const QAction* action : menu->actions())
+            if (!action->isSeparator())
+                entries << action->text().remove(QLatin1Char('&'));
+        menu->close();
+        dialog_->close();
+    });
+    EXPECT_TRUE(entries.contains(QStringLiteral("Zurück")) && entries.contains(QStringLiteral("Neu laden")))
+        << entries.join(QStringLiteral(", ")).toStdString();
+    EXPECT_FALSE(entries.contains(QStringLiteral("Back")) || entries.contains(QStringLiteral("Reload")))
+        << entries.join(QStringLiteral(", ")).toStdString();
+}
+
+// An HTTPS endpoint on loopback that presents a certificate no CA store knows (as a TLS-inspecting
+// proxy does); it counts the handshakes begun and the requests that got through.
+class TUntrustedEndpoint {
+public:
+    TUntrustedEndpoint() {
+        server_.setSslConfiguration(certificate_.Server());
+        server_.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server_, &QSslServer::startedEncryptionHandshake, [this] { ++handshakes; });
+        QObject::connect(&server_, &QSslServer::pendingConnectionAvailable, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection())
+                QObject::connect(socket, &QTcpSocket::readyRead,
+                                 [this, socket] { requests += socket->readAll().contains("HTTP/") ? 1 : 0; });
+        });
+    }
+    [[nodiscard]] std::uint16_t Port() const { return server_.serverPort(); }
+
+    int handshakes = 0;
+    int requests = 0;
+
+private:
+    TTestCertificate certificate_;
+    QSslServer server_;
+};
+
+std::uint16_t ClosedPort() {
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+
+// What the window shows where the page should be, once it shows the notice (the panel's class lives
+// in the plugin too, so it is found by what it shows).
+struct TShownFailure {
+    QStringList texts;
+    QString origin;
+    bool pageHidden = false;
+};
+
+QPushButton* RetryButton(QDialog& dialog) {
+    for (QPushButton* button : dialog.findChildren<QPushButton*>())
+        if (button->isVisible() && button->text() == QStringLiteral("Erneut &versuchen"))
+            return button;
+    return nullptr;
+}
+
+TShownFailure WaitForTheFailureNotice(QDialog& dialog, QWebEngineView& view) {
+    TShownFailure shown;
+    if (!test::WaitFor([&] { return RetryButton(dialog) != nullptr; }, 30000))
+        return shown;
+    for (const QLabel* label : dialog.findChildren<QLabel*>())
+        if (label->isVisible() && label->accessibleName() == QStringLiteral("Herkunft der Seite"))
+            shown.origin = label->text();
+        else if (label->isVisible())
+            shown.texts << label->text();
+    shown.pageHidden = !view.isVisible();
+    return shown;
+}
+
+// The German notice instead of the engine's English page; a certificate error is never accepted, so
+// no request follows the failed handshake, not even after "Erneut versuchen".
+TEST_F(BrowserWindow, AnUntrustedCertificateOrARefusedConnectionIsExplainedInGerman) {
+    TUntrustedEndpoint untrusted;
+    const std::uint16_t closed = ClosedPort();
+    const struct {
+        const char* name;
+        QString url;
+        QString heading;
+        const char* error;
+        std::uint16_t port;
+    } endpoints[] = {
+        {"untrusted certificate",
+         QStringLiteral("https://127.0.0.1:%1/organizations/adminconsent?state=geheim").arg(untrusted.Port()),
+         QStringLiteral("Die Verbindung zur Anmeldeseite ist nicht vertrauenswürdig."),
+         "ERR_CERT_AUTHORITY_INVALID", untrusted.Port()},
+        {"refused connection", QStringLiteral("http://127.0.0.1:%1/organizations/adminconsent").arg(closed),
+         QStringLiteral("Die Anmeldeseite hat die Verbindung abgelehnt."), "ERR_CONNECTION_REFUSED", closed},
+    };
+    for (const auto& endpoint : endpoints) {
+        SCOPED_TRACE(endpoint.name);
+        TShownFailure first;
+        TShownFailure retried;
+        ShowAndThen(endpoint.url, [&] {
+            first = WaitForTheFailureNotice(*dialog_, *view_);
+            ASSERT_NE(RetryButton(*dialog_), nullptr) << "no notice";
+            QTest::mouseClick(RetryButton(*dialog_), Qt::LeftButton);
+            ASSERT_EQ(RetryButton(*dialog_), nullptr) << "the retry shows the page again";
+            retried = WaitForTheFailureNotice(*dialog_, *view_);
+            dialog_->close();
+        });
+        for (const TShownFailure& shown : {first, retried}) {
+            const QString texts = shown.texts.join(QLatin1Char('\n'));
+            EXPECT_TRUE(shown.texts.contains(endpoint.heading)) << texts.toStdString();
+            // The technical detail under the German text, without the request's state.
+            EXPECT_TRUE(texts.contains(QStringLiteral("\nDetails: ")) &&
+                        texts.contains(QString::fromLatin1(endpoint.error)) &&
+                        !texts.contains(QStringLiteral("geheim")))
+                << texts.toStdString();
+            EXPECT_EQ(shown.origin, QStringLiteral("Keine Verbindung zu 127.0.0.1:%1").arg(endpoint.port));
+            EXPECT_TRUE(shown.pageHidden);
+        }
+    }
+    EXPECT_GE(untrusted.handshakes, 2) << "the untrusted endpoint was never tried";
+    EXPECT_EQ(untrusted.requests, 0) << "a request followed the failed handshake";
+}
+
+// The README's picture of the notice, written when ORMA_SCREENSHOT_DIR names a folder.
+TEST_F(BrowserWindow, Screenshot) {
+    const QString folder = qEnvironmentVariable("ORMA_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "ORMA_SCREENSHOT_DIR is not set";
+    TUntrustedEndpoint untrusted;
+    window_->SetOuterSize(900, 560);
+    ShowAndThen(QStringLiteral("https://127.0.0.1:%1/organizations/adminconsent").arg(untrusted.Port()), [&] {
+        EXPECT_FALSE(WaitForTheFailureNotice(*dialog_, *view_).texts.isEmpty());
+        // The notice's labels wrap once their layout has run.
+        for (int pass = 0; pass < 3; ++pass)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        EXPECT_TRUE(dialog_->grab().save(folder + QStringLiteral("/screenshot-certificate-notice.png")));
+    });
 }
 
 TEST_F(BrowserWindow, AWarmedUpWindowWaitsOnTheBlankPageAndIsTheNextOneHandedOut) {

@@ -75,12 +75,12 @@ QPushButton* SystemBrowserButton(QDialog* window) {
 }
 
 QPushButton* WaitingCancelButton(QDialog* window) {
-    QPushButton* cancel = nullptr;
-    // A window that never shows its wait leaves cancel empty, which the caller checks.
-    (void)test::WaitFor(
-        [&] { return (cancel = VisibleButton(window, QStringLiteral("Abbrechen"))) != nullptr; },
-        kPageTimeoutMs);
-    return cancel;
+    // The sign-in page has a cancel button of its own; the wait is the page that offers to open the
+    // browser again. A window that never shows its wait gives nothing, which the caller checks.
+    if (!test::WaitFor([&] { return VisibleButton(window, QStringLiteral("Browser erneut öffnen")); },
+                       kPageTimeoutMs))
+        return nullptr;
+    return VisibleButton(window, QStringLiteral("Abbrechen"));
 }
 
 QImage Screenshot(QWidget* window) {

@@ -27,7 +27,8 @@ inline const QString kTenant = QStringLiteral("5e6f7a8b-9c0d-4e1f-a2b3-c4d5e6f7a
 [[nodiscard]] std::optional<QPoint> ElementCentre(QWebEngineView* view, const QString& id);
 // The button "Im Standardbrowser anmelden" of a sign-in window.
 [[nodiscard]] QPushButton* SystemBrowserButton(QDialog* window);
-// The "Abbrechen" button of the window's wait for the system browser, once that is shown.
+// The "Abbrechen" button of the window's wait for the system browser, once that is shown (the sign-in
+// page has one of its own).
 [[nodiscard]] QPushButton* WaitingCancelButton(QDialog* window);
 // A picture of a window once it has painted, and one of an HTML page as a browser shows it.
 [[nodiscard]] QImage Screenshot(QWidget* window);

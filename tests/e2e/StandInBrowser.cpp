@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTest>
 
 namespace orma::test {
@@ -77,6 +78,10 @@ void TStandInBrowser::ForgetReceivedPage() {
     for (const QString& suffix : {QString(), QStringLiteral(".addresses"), QStringLiteral(".cmdlines"),
                                   QStringLiteral(".fds"), QStringLiteral(".pid"), QStringLiteral(".release")})
         QFile::remove(pageFile_ + suffix);
+}
+
+void TStandInBrowser::Open(const QString& address) const {
+    QProcess::startDetached(QStringLiteral(ORMA_STAND_IN_BROWSER), {address});
 }
 
 } // namespace orma::test

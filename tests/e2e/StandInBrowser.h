@@ -32,6 +32,9 @@ public:
     void Release() const;
     // Forgets the received page, the addresses and the command lines.
     void ForgetReceivedPage();
+    // Starts the stand-in on address as the desktop would, with the decision set now (a user who goes
+    // back to the browser's tab later); returns at once.
+    void Open(const QString& address) const;
 
 private:
     QString pageFile_;

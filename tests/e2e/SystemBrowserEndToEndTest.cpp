@@ -6,16 +6,23 @@
 #include "tests/auth/AuthTestSupport.h"
 #include "tests/e2e/ProgramDriver.h"
 #include "tests/e2e/StandInBrowser.h"
+#include "tests/e2e/WindowManager.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WaitFor.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QEventLoop>
+#include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QUrl>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
+#include <iostream>
+#include <thread>
 
 namespace orma::test {
 namespace {
@@ -52,6 +59,16 @@ std::string TargetOf(const QString& address) {
     const QUrl url(address);
     return url.path(QUrl::FullyEncoded).toStdString() +
            (url.hasQuery() ? '?' + url.query(QUrl::FullyEncoded).toStdString() : std::string());
+}
+
+constexpr int kClickAttempts = 20;
+
+// The note of the sign-in window on a link it did not open, while it shows one.
+std::optional<QString> RefusalNote(QDialog* browser) {
+    for (const QLabel* label : browser->findChildren<QLabel*>())
+        if (label->isVisible() && label->text().startsWith(QStringLiteral("Der Link ")))
+            return label->text();
+    return std::nullopt;
 }
 
 const std::string kNoLongerCurrent = "Diese Anmeldung ist nicht mehr aktuell";
@@ -238,6 +255,110 @@ TEST_F(SystemBrowserEndToEnd, TheBrowserWindowIsNamedApartFromTheMainWindowAndHa
     });
     EXPECT_EQ(title, QStringLiteral("Bei Microsoft anmelden – ") + form->windowTitle());
     EXPECT_EQ(outer, QSize(1000, 900));
+}
+
+// The platform's footer opens its links in new windows: they reach the system browser and the sign-in
+// page stays. A mailto: or an application's link is refused with a note, and nothing is started for
+// it. The page is asked for in German.
+TEST_F(SystemBrowserEndToEnd, NewWindowsGoToTheSystemBrowserAndOtherSchemesAreRefused) {
+    standIn.SetDecision("ignore");
+    QStringList notes;
+    QString pageAfterwards;
+    ClickSignIn([&](QDialog* browser) {
+        auto* view = browser->findChild<QWebEngineView*>();
+        ASSERT_NE(view, nullptr);
+        const QUrl consentPage(ShownPageAddress(browser));
+        const std::pair<const char*, const char*> links[] = {
+            {"mail", "mailto:"}, {"app", "ms-outlook:"}, {"terms", nullptr}, {"privacy", nullptr}};
+        for (const auto& [link, refusedScheme] : links) {
+            SCOPED_TRACE(link);
+            const qsizetype started = standIn.Addresses().size();
+            const std::optional<QPoint> centre = ElementCentre(view, QString::fromLatin1(link));
+            ASSERT_TRUE(centre.has_value());
+            const auto click = [&] { QTest::mouseClick(view->focusProxy(), Qt::LeftButton, {}, *centre); };
+            if (refusedScheme) {
+                // A click before the page's first frame hits nothing; a refused link may be clicked again.
+                const QString scheme = QString::fromLatin1(refusedScheme);
+                for (int attempt = 0;
+                     attempt < kClickAttempts && !RefusalNote(browser).value_or("").contains(scheme);
+                     ++attempt) {
+                    click();
+                    (void)test::WaitFor([&] { return RefusalNote(browser).value_or("").contains(scheme); },
+                                        1000);
+                }
+                notes << RefusalNote(browser).value_or(QString());
+            } else {
+                click();
+                ASSERT_TRUE(test::WaitFor([&] { return standIn.Addresses().size() > started; }, 30000))
+                    << "the link did not reach the system browser";
+            }
+        }
+        pageAfterwards = view->url() == consentPage ? QStringLiteral("consent page") : view->url().toString();
+        browser->close();
+    });
+    const QString base = QString::fromStdString(simulator->BaseAddress());
+    EXPECT_EQ(standIn.Addresses(), (QStringList{base + "/terms", base + "/privacy"}));
+    EXPECT_EQ(pageAfterwards, QStringLiteral("consent page"));
+    EXPECT_EQ(
+        notes.join('\n').toStdString(),
+        QStringList({QStringLiteral("Der Link „mailto:support@example.invalid“ wurde nicht geöffnet: Im "
+                                    "Anmeldefenster öffnen sich nur Webseiten (http und https)."),
+                     QStringLiteral("Der Link „ms-outlook:open“ wurde nicht geöffnet: Im Anmeldefenster "
+                                    "öffnen sich nur Webseiten (http und https).")})
+            .join('\n')
+            .toStdString());
+    EXPECT_EQ(simulator->ConsentAcceptLanguage(), "de-DE,de;q=0.9,en;q=0.8");
+}
+
+// The system browser as the user has it while signing in there: a window of another program, in front.
+constexpr const char* kBrowserWindowVariable = "ORMA_E2E_BROWSER_WINDOW";
+
+TEST(StandInBrowserWindow, StaysInFrontUntilItsInputCloses) {
+    if (!qEnvironmentVariableIsSet(kBrowserWindowVariable))
+        GTEST_SKIP() << "runs only as the browser window of AfterTheAnswerTheMainWindowIsActive";
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Browser"));
+    window.resize(800, 600);
+    window.show();
+    window.activateWindow();
+    QEventLoop loop;
+    std::thread input([&loop] {
+        std::string line;
+        while (std::getline(std::cin, line)) {
+        }
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    input.join();
+}
+
+// The answer arrives while the user looks at the browser, whose page says that the program shows the
+// result: the program's main window comes to the front, under a window manager that frames windows.
+TEST_F(SystemBrowserEndToEnd, AfterTheAnswerTheMainWindowIsActive) {
+    const TWindowManager windowManager;
+    ASSERT_TRUE(windowManager.Framing());
+    standIn.SetDecision("ignore");
+    QProcess browserWindow;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kBrowserWindowVariable), QStringLiteral("1"));
+    browserWindow.setProcessEnvironment(environment);
+    bool programLeft = false;
+    ClickSignIn([&](QDialog* browser) {
+        ChooseTheSystemBrowser(browser);
+        ASSERT_TRUE(test::WaitFor([&] { return standIn.Addresses().size() == 1; }, 30000));
+        browserWindow.start(QCoreApplication::applicationFilePath(),
+                            {QStringLiteral("--gtest_filter=StandInBrowserWindow.*")});
+        programLeft = test::WaitFor([] { return QApplication::activeWindow() == nullptr; }, 30000);
+        standIn.SetDecision("accept");
+        standIn.Open(standIn.Addresses().first());
+    });
+    const bool active = test::WaitFor([&] { return form->isActiveWindow(); }, 30000);
+    browserWindow.closeWriteChannel();
+    if (!browserWindow.waitForFinished(30000))
+        browserWindow.kill();
+    EXPECT_TRUE(programLeft) << "the browser's window never had the focus: the test shows nothing";
+    EXPECT_EQ(form->Edit1->text(), kTenant);
+    EXPECT_TRUE(active) << "the main window stayed behind the browser";
 }
 
 // The pictures of the README, written when ORMA_SCREENSHOT_DIR names a folder: the browser window

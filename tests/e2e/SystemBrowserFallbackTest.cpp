@@ -48,7 +48,8 @@ TEST_F(SystemBrowserFallback, Screenshot) {
     const QString folder = qEnvironmentVariable("ORMA_SCREENSHOT_DIR");
     if (folder.isEmpty())
         GTEST_SKIP() << "ORMA_SCREENSHOT_DIR is not set";
-    SetBrowserPluginFolders({QDir(TempFolder()).filePath(QStringLiteral("no-plugin-here"))});
+    // A folder as an installation has it, for the picture (nothing is installed there).
+    SetBrowserPluginFolders({QStringLiteral("/usr/lib/x86_64-linux-gnu/orma-admin-consent")});
     ClickSignIn([&](QDialog* window) {
         EXPECT_TRUE(orma::test::Screenshot(window).save(folder + "/screenshot-fallback.png"));
         window->close();
@@ -128,9 +129,12 @@ TEST_F(SystemBrowserFallback, WithoutTheWebViewTheSystemBrowserCompletesTheConse
         standIn.SetDecision("accept");
         const QString reason = SignInThroughTheOffer();
         EXPECT_TRUE(browserSeen);
-        // The German reason names what to do; the technical text stays as details.
-        EXPECT_TRUE(reason.startsWith(QStringLiteral("Grund: Das Anmeldefenster fehlt")) &&
-                    reason.contains(QStringLiteral("\nDetails: The browser window cannot be loaded")))
+        // The German reason names the package to install; where it was looked for is said once, in the
+        // details.
+        EXPECT_TRUE(reason.startsWith(QStringLiteral("Grund: Das Anmeldefenster ist nicht installiert. Es "
+                                                     "gehört zum Paket orma-admin-consent-browserwindow;")) &&
+                    reason.contains(QStringLiteral("\nDetails: Looked for orma_browserwindow in: ")) &&
+                    reason.count(QStringLiteral("no-plugin-here")) == 1)
             << reason.toStdString();
         EXPECT_EQ(form->Edit1->text(), kTenant);
         EXPECT_EQ(ActiveModalDialog(), nullptr);

@@ -3,10 +3,14 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFont>
 #include <QFontInfo>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -131,6 +135,41 @@ TEST(Application, TheErrorBoxShowsItsMessageAsPlainText) {
     test::RecordShownErrors();
     EXPECT_EQ(shown, QStringLiteral("<b>access_denied</b>"));
     EXPECT_EQ(format, Qt::PlainText);
+}
+
+// The box names the program, and its details can be reached, selected and copied with the keyboard
+// alone: Tab to "Details anzeigen...", Space, Tab into the details, Ctrl+A, Ctrl+C.
+TEST(Application, TheErrorBoxNamesTheProgramAndItsDetailsAreCopiedWithTheKeyboard) {
+    const QString name = QGuiApplication::applicationDisplayName();
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("ORMA Admin Consent"));
+    const auto box = NewErrorBox(TErrorReport{QStringLiteral("access_denied"), QStringLiteral("Erklärung."),
+                                              QStringLiteral("AADSTS65004: User declined to consent.")},
+                                 nullptr);
+    QGuiApplication::setApplicationDisplayName(name);
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("Fehler – ORMA Admin Consent"));
+    box->show();
+    box->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(box.get()));
+    QGuiApplication::clipboard()->clear();
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+    };
+    QTextEdit* details = nullptr;
+    for (int step = 0; step < 6 && !details; ++step) {
+        auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget());
+        if (button && button->text().startsWith(QStringLiteral("Details"))) {
+            press(Qt::Key_Space); // unfolds the details
+            press(Qt::Key_Tab);
+        }
+        details = qobject_cast<QTextEdit*>(QApplication::focusWidget());
+        if (!details)
+            press(Qt::Key_Tab);
+    }
+    ASSERT_NE(details, nullptr) << "the Tab key never reached the details";
+    press(Qt::Key_A, Qt::ControlModifier);
+    press(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("AADSTS65004: User declined to consent."));
+    box->close();
 }
 
 TEST(Fonts, TheDesignedFaceResolvesToAnInstalledOne) {

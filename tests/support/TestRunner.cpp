@@ -64,9 +64,11 @@ QString TempFolder() {
 int RunTests(int argc, char** argv, TTestApplications applications) {
     // Whatever a test prints reaches the log line by line, also when the process is killed.
     std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
-    // No session bus: without one, libdbus would fork a child to start one ("autolaunch"); a fork while
-    // another thread holds a lock of the sanitizer's allocator leaves that child, and the test, hanging.
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    // No session bus unless the launcher made a private one (the screen-reader tests): without one,
+    // libdbus would fork a child to start one ("autolaunch"); a fork while another thread holds a lock
+    // of the sanitizer's allocator leaves that child, and the test, hanging.
+    if (qgetenv("ORMA_TEST_SESSION_BUS") != "private")
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(StartWatchdog(TestBudget()));
     // Settings written by tests go to a private folder, never to the user's own configuration.

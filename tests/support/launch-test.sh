@@ -9,11 +9,16 @@
 #                  its parent-death signal, so it ends however the test program ends (even killed), and
 #                  it also ends when its last client has gone (for a PROGRAM that runs the test as a
 #                  child and waits for all its children, such as strace)
+#   --accessibility-bus
+#                  a private D-Bus session bus with the accessibility bus (AT-SPI) on it, switched on as a
+#                  screen reader such as Orca switches it on; both end with the test program, like Xvfb.
+#                  ORMA_TEST_SESSION_BUS=private tells the test program that the session bus is its own.
 #
-# Usage: launch-test.sh [--own-network] [--display] -- PROGRAM [ARGUMENTS...]
+# Usage: launch-test.sh [--own-network] [--display] [--accessibility-bus] -- PROGRAM [ARGUMENTS...]
 set -euo pipefail
 
 readonly xvfb_ready_seconds=30
+readonly bus_ready_seconds=30
 
 fail() {
     echo "launch-test: $*" >&2
@@ -23,11 +28,13 @@ fail() {
 own_network=0
 inside_own_network=0
 display=0
+accessibility_bus=0
 while [ $# -gt 0 ]; do
     case "$1" in
         --own-network) own_network=1 ;;
         --inside-own-network) inside_own_network=1 ;; # the launcher's own second start, in the namespace
         --display) display=1 ;;
+        --accessibility-bus) accessibility_bus=1 ;;
         --) shift; break ;;
         *) fail "unknown option $1" ;;
     esac
@@ -42,9 +49,10 @@ if [ "$own_network" = 1 ]; then
     unshare "${unshare_options[@]}" true 2>/dev/null ||
         fail "cannot create a network namespace (unshare ${unshare_options[*]}); run as root or allow" \
             "user namespaces (sysctl kernel.unprivileged_userns_clone=1)"
-    display_option=()
-    [ "$display" = 0 ] || display_option=(--display)
-    exec unshare "${unshare_options[@]}" -- "$0" --inside-own-network "${display_option[@]}" -- "$@"
+    options=()
+    [ "$display" = 0 ] || options+=(--display)
+    [ "$accessibility_bus" = 0 ] || options+=(--accessibility-bus)
+    exec unshare "${unshare_options[@]}" -- "$0" --inside-own-network "${options[@]}" -- "$@"
 fi
 
 if [ "$inside_own_network" = 1 ]; then
@@ -100,6 +108,57 @@ if [ "$display" = 1 ]; then
     rm -rf "$folder"
     [[ "$number" =~ ^[0-9]+$ ]] || fail "Xvfb reported \"$number\" instead of a display number"
     export DISPLAY=":$number"
+fi
+
+if [ "$accessibility_bus" = 1 ]; then
+    # The accessibility bus puts its socket into the user's runtime folder, the same for every run of
+    # this user's: each run gets a folder of its own, removed when the test program ends. The session
+    # bus has it too, for a bus launcher it would start itself.
+    runtime="$(mktemp -d "${TMPDIR:-/tmp}/orma-a11y.XXXXXX")"
+    setpriv --pdeathsig TERM -- \
+        sh -c 'trap "kill \$!; rm -rf \"\$0\"; exit 0" TERM; while :; do sleep 3600 & wait $!; done' "$runtime" &
+    bus_environment=(env -i PATH="$PATH" XDG_RUNTIME_DIR="$runtime")
+    # The bus daemon prints its address once it listens.
+    "${bus_environment[@]}" setpriv --pdeathsig TERM -- \
+        dbus-daemon --session --nofork --print-address=1 >"$runtime/address" 2>"$runtime/bus.log" &
+    bus=$!
+    waited=0
+    until [ -s "$runtime/address" ]; do
+        if ! kill -0 "$bus" 2>/dev/null || [ "$waited" -ge $((bus_ready_seconds * 10)) ]; then
+            echo "launch-test: the session bus did not start; its output:" >&2
+            cat "$runtime/bus.log" >&2
+            exit 1
+        fi
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    DBUS_SESSION_BUS_ADDRESS="$(head -n 1 "$runtime/address")"
+    export DBUS_SESSION_BUS_ADDRESS
+    # The accessibility bus, announced as a screen reader does: programs that start afterwards expose
+    # their accessible tree on it. Programs find it through the session bus; given the display, the
+    # launcher would also note it there, and Xvfb, which ends with its last client, would end with it.
+    "${bus_environment[@]}" DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" setpriv --pdeathsig TERM -- \
+        /usr/libexec/at-spi-bus-launcher --launch-immediately --a11y=1 --screen-reader=1 >/dev/null 2>&1 &
+    # Asked before the launcher owns its name, the session bus would start a launcher of its own.
+    waited=0
+    until dbus-send --session --print-reply=literal --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null | grep -q true; do
+        [ "$waited" -lt $((bus_ready_seconds * 10)) ] || fail "the accessibility bus did not start"
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    a11y_address="$(dbus-send --session --print-reply=literal --dest=org.a11y.Bus /org/a11y/bus \
+        org.a11y.Bus.GetAddress | tr -d '[:space:]')"
+    # The registry, which the program registers with once as it starts, is started on the first call;
+    # a program whose registration met a registry still starting would stay unknown to the reader.
+    waited=0
+    until dbus-send --bus="$a11y_address" --print-reply --dest=org.a11y.atspi.Registry \
+        /org/a11y/atspi/accessible/root org.freedesktop.DBus.Peer.Ping >/dev/null 2>&1; do
+        [ "$waited" -lt $((bus_ready_seconds * 10)) ] || fail "the accessibility registry did not start"
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    export ORMA_TEST_SESSION_BUS=private
 fi
 
 exec "$@"

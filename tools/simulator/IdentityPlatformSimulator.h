@@ -3,6 +3,7 @@
 // Accept and Cancel buttons and the client-credentials token endpoint. For tests and demo runs.
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace orma {
@@ -37,6 +38,8 @@ public:
     // "http://127.0.0.1:<port>", the sign-in host's stand-in.
     [[nodiscard]] std::string BaseAddress() const;
     [[nodiscard]] const TSimulatorSettings& Settings() const { return settings_; }
+    // The Accept-Language that the last request for the consent page sent (empty when none).
+    [[nodiscard]] std::string ConsentAcceptLanguage() const;
 
 private:
     [[nodiscard]] THttpResponse Answer(const THttpRequest& request) const;
@@ -46,6 +49,8 @@ private:
     [[nodiscard]] THttpResponse TokenAnswer(const THttpRequest& request) const;
 
     TSimulatorSettings settings_;
+    mutable std::mutex lock_; // the server's thread records, the test's reads
+    mutable std::string consentAcceptLanguage_;
     std::unique_ptr<THttpServer> server_;
     std::uint16_t port_ = 0;
 };

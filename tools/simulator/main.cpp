@@ -12,7 +12,8 @@ orma::TSimulatorSettings ParseSettings(const QCoreApplication& app) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         "Stand-in for the Microsoft identity platform on 127.0.0.1: GET /{tenant}/adminconsent shows the "
-        "consent page (buttons with ids \"accept\" and \"cancel\"), POST /{tenant}/oauth2/v2.0/token "
+        "consent page (buttons with ids \"accept\" and \"cancel\", a footer of links opening /terms and "
+        "/privacy in new windows), POST /{tenant}/oauth2/v2.0/token "
         "answers client-credentials token requests.");
     parser.addHelpOption();
     const orma::TSimulatorSettings defaults;
