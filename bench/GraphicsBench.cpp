@@ -39,7 +39,8 @@ void Blur(benchmark::State& state) {
 }
 BENCHMARK(Blur)->ArgsProduct({{1, 10, 99}, {1080, 2160}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void Sharpen(benchmark::State& state) {
+// Sharpens a fresh copy of the image in every iteration.
+void SharpenCopies(benchmark::State& state) {
     QImage image = RandomImage(static_cast<int>(state.range(1)));
     const QImage source = image;
     for (auto _ : state) {
@@ -49,19 +50,16 @@ void Sharpen(benchmark::State& state) {
     }
     Pixels(state, image);
 }
+
+void Sharpen(benchmark::State& state) {
+    SharpenCopies(state);
+}
 BENCHMARK(Sharpen)->ArgsProduct({{5}, {1080, 2160}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void SharpenFresh(benchmark::State& state) {
     // A fixed threshold: every image-sized block is mapped on allocation and unmapped when freed.
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
-    QImage image = RandomImage(static_cast<int>(state.range(1)));
-    const QImage source = image;
-    for (auto _ : state) {
-        image = source;
-        orma::SharpenBitmap(image, static_cast<int>(state.range(0)));
-        benchmark::DoNotOptimize(image.constBits());
-    }
-    Pixels(state, image);
+    SharpenCopies(state);
 }
 BENCHMARK(SharpenFresh)->ArgsProduct({{5}, {1080, 2160}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
