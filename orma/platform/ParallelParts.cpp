@@ -48,11 +48,11 @@ public:
     // over through Qt's own futex-based locks, which it does not).
     void HelperRunning() { const std::lock_guard lock(mutex_); }
 
+    // Notifies under the lock: the caller may return, and this object go, as soon as it sees the count
+    // reach zero, so nothing of it may be touched after the lock is released.
     void HelperEnded() {
-        {
-            const std::lock_guard lock(mutex_);
-            --helpers_;
-        }
+        const std::lock_guard lock(mutex_);
+        --helpers_;
         ended_.notify_all();
     }
 
@@ -94,6 +94,8 @@ void RunParts(int partCount, int threads, const std::function<void(int worker, i
     std::vector<std::unique_ptr<QRunnable>> helpers;
     for (int worker = 1; worker < threads; ++worker) {
         shared.HelperStarted();
+        // The pool does not touch a runnable that is not its own to delete once it has run, so the last
+        // thing a helper does is to say it has ended.
         helpers.emplace_back(QRunnable::create([&shared, worker] {
             shared.HelperRunning();
             shared.Work(worker);
